@@ -1,0 +1,33 @@
+# Helpers shared by every library, program and test of the tree.
+
+# Warnings for our own code only; outside code is compiled without them.
+set(NOLDA_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
+
+# nolda_library(NAME SOURCES ... [DEPS ...]): one static library per library folder.
+# The repository root is the only include root, so includes name their library.
+function(nolda_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${NOLDA_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# nolda_program(NAME SOURCES ... [DEPS ...])
+function(nolda_program name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${NOLDA_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+endfunction()
+
+# nolda_test(NAME SOURCES ... [DEPS ...]): one GoogleTest binary, its cases registered with CTest.
+# Tests run from the repository root so that testdata/ and ../shared/corpus/ resolve.
+function(nolda_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${NOLDA_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE NOLDA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60)
+endfunction()
