@@ -1,1 +1,2 @@
-# filled by its module family
+list(APPEND NOLDA_SOURCES core/utf8.cpp)
+list(APPEND NOLDA_TEST_SOURCES core/utf8_test.cpp)
