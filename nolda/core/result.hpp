@@ -7,13 +7,13 @@
 // compatible error), otherwise it yields the value.
 #pragma once
 
+#include <fmt/format.h>
+
 #include <expected>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
-
-#include <fmt/format.h>
 
 namespace nolda {
 
@@ -24,6 +24,15 @@ class [[nodiscard]] Result : public std::expected<T, E> {
   Result(const std::expected<T, E>& other) : std::expected<T, E>(other) {}
   Result(std::expected<T, E>&& other) : std::expected<T, E>(std::move(other)) {}
 };
+
+// Two Results compare as their expecteds do. Without this, std::expected's
+// value-comparison template takes the right-hand Result for a value and recurses.
+// Both sides are deduced, so nothing converts into a Result to get here.
+template <class T1, class E1, class T2, class E2>
+constexpr bool operator==(const Result<T1, E1>& x, const Result<T2, E2>& y) {
+  return static_cast<const std::expected<T1, E1>&>(x) ==
+         static_cast<const std::expected<T2, E2>&>(y);
+}
 
 // A failure described by one sentence.
 struct Error {
@@ -62,18 +71,22 @@ struct fmt::formatter<nolda::Error> : fmt::formatter<std::string_view> {
 };
 
 // Propagates the failure of a Result out of the enclosing function, else yields its value.
-#define NOLDA_TRY(...)                                                        \
-  ({                                                                          \
-    auto&& nolda_try_result_ = (__VA_ARGS__);                                 \
-    if (!nolda_try_result_.has_value())                                       \
-      return std::unexpected(std::move(nolda_try_result_).error());           \
-    std::move(nolda_try_result_).value();                                     \
+// An rvalue argument is moved from; an lvalue argument is copied, never emptied behind
+// the caller's back.
+#define NOLDA_TRY(...)                                                           \
+  ({                                                                             \
+    auto&& nolda_try_result_ = (__VA_ARGS__);                                    \
+    if (!nolda_try_result_.has_value())                                          \
+      return std::unexpected(                                                    \
+          std::forward<decltype(nolda_try_result_)>(nolda_try_result_).error()); \
+    std::forward<decltype(nolda_try_result_)>(nolda_try_result_).value();        \
   })
 
 // Like NOLDA_TRY for a Result<void, E>: propagates the failure, yields nothing.
-#define NOLDA_TRY_VOID(...)                                                   \
-  do {                                                                        \
-    auto&& nolda_try_result_ = (__VA_ARGS__);                                 \
-    if (!nolda_try_result_.has_value())                                       \
-      return std::unexpected(std::move(nolda_try_result_).error());           \
+#define NOLDA_TRY_VOID(...)                                                      \
+  do {                                                                           \
+    auto&& nolda_try_result_ = (__VA_ARGS__);                                    \
+    if (!nolda_try_result_.has_value())                                          \
+      return std::unexpected(                                                    \
+          std::forward<decltype(nolda_try_result_)>(nolda_try_result_).error()); \
   } while (false)

@@ -1,5 +1,15 @@
 #include "nolda/core/utf8.hpp"
 
+#include <unicode/bytestream.h>
+#include <unicode/casemap.h>
+#include <unicode/stringoptions.h>
+#include <unicode/stringpiece.h>
+#include <unicode/utypes.h>
+
+#include <cstring>
+#include <limits>
+#include <new>
+
 namespace nolda::utf8 {
 
 std::size_t floor_char_boundary(std::string_view text, std::size_t offset) {
@@ -7,5 +17,198 @@ std::size_t floor_char_boundary(std::string_view text, std::size_t offset) {
   while (offset > 0 && !is_char_boundary(text, offset)) --offset;
   return offset;
 }
+
+Decoded decode_at(std::string_view text, std::size_t offset) {
+  if (offset >= text.size()) return {kReplacementCharacter, 0};
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[offset + i]); };
+  const unsigned char b0 = byte(0);
+  if (b0 < 0x80) return {b0, 1};
+  const Decoded invalid{kReplacementCharacter, 1};
+
+  // Lead byte: sequence length, initial bits, and the range the second byte must fall in
+  // (narrowed for E0, ED, F0 and F4 to exclude overlong forms, surrogates and values
+  // above U+10FFFF).
+  std::size_t length = 0;
+  char32_t c = 0;
+  unsigned char low = 0x80, high = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    length = 2;
+    c = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    length = 3;
+    c = b0 & 0x0F;
+    if (b0 == 0xE0) low = 0xA0;
+    if (b0 == 0xED) high = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    length = 4;
+    c = b0 & 0x07;
+    if (b0 == 0xF0) low = 0x90;
+    if (b0 == 0xF4) high = 0x8F;
+  } else {
+    return invalid;  // a continuation byte, C0, C1 or F5..FF
+  }
+  if (text.size() - offset < length) return invalid;
+  for (std::size_t i = 1; i < length; ++i) {
+    const unsigned char b = byte(i);
+    if (i == 1 ? (b < low || b > high) : (b < 0x80 || b > 0xBF)) return invalid;
+    c = (c << 6) | (b & 0x3F);
+  }
+  return {c, length};
+}
+
+void append_code_point(std::string& out, char32_t c) {
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacementCharacter;
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::string_view trim_start(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const Decoded d = decode_at(text, at);
+    // An ill-formed byte decodes to U+FFFD, which is not whitespace.
+    if (!is_unicode_whitespace(d.code_point)) break;
+    at += d.length;
+  }
+  return text.substr(at);
+}
+
+std::string_view trim_end(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0) {
+    // The character that ends at `end`, if a well-formed one does: decode from the
+    // boundary before it and check that it reaches exactly `end`.
+    const std::size_t start = floor_char_boundary(text, end - 1);
+    const Decoded d = decode_at(text, start);
+    if (start + d.length != end || !is_unicode_whitespace(d.code_point)) break;
+    end = start;
+  }
+  return text.substr(0, end);
+}
+
+std::string_view trim_unicode_whitespace(std::string_view text) {
+  return trim_end(trim_start(text));
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  ascii_lower_in_place(out);
+  return out;
+}
+
+void ascii_lower_in_place(std::string& text) {
+  for (char& c : text) c = ascii_lower(c);
+}
+
+bool eq_ascii_ci(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i] && ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
+bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && eq_ascii_ci(text.substr(0, prefix.size()), prefix);
+}
+
+std::size_t find_ascii_ci(std::string_view haystack, std::string_view needle, std::size_t from) {
+  if (from > haystack.size()) return std::string_view::npos;
+  if (needle.empty()) return from;
+  if (needle.size() > haystack.size() - from) return std::string_view::npos;
+  const std::size_t last = haystack.size() - needle.size();  // last possible start
+  const char first_lower = ascii_lower(needle[0]);
+  const char first_upper = (first_lower >= 'a' && first_lower <= 'z')
+                               ? static_cast<char>(first_lower - 32)
+                               : first_lower;
+  const std::string_view rest = needle.substr(1);
+  std::size_t at = from;
+  while (at <= last) {
+    // Jump to the next candidate first byte with memchr; for a letter, to the nearer of
+    // its two cases.
+    const char* base = haystack.data() + at;
+    const std::size_t span = last - at + 1;
+    const char* hit = static_cast<const char*>(std::memchr(base, first_lower, span));
+    if (first_upper != first_lower) {
+      const std::size_t upper_span = hit ? static_cast<std::size_t>(hit - base) : span;
+      if (const char* up = static_cast<const char*>(std::memchr(base, first_upper, upper_span)))
+        hit = up;
+    }
+    if (!hit) return std::string_view::npos;
+    at += static_cast<std::size_t>(hit - base);
+    if (eq_ascii_ci(haystack.substr(at + 1, rest.size()), rest)) return at;
+    ++at;
+  }
+  return std::string_view::npos;
+}
+
+namespace {
+
+enum class CaseMapping { Lower, Upper, Fold };
+
+// ICU takes 32-bit lengths; longer texts are mapped in pieces. A piece ends after an
+// ASCII space or line break where there is one near the limit (so that context-sensitive
+// mappings such as the final sigma see whole words), else at a character boundary.
+constexpr std::size_t kPieceLimit = std::size_t{1} << 28;
+constexpr std::size_t kBreakSearch = std::size_t{1} << 20;
+
+std::size_t piece_end(std::string_view text, std::size_t start) {
+  if (text.size() - start <= kPieceLimit) return text.size();
+  const std::size_t limit = start + kPieceLimit;
+  for (std::size_t i = limit; i > limit - kBreakSearch; --i) {
+    const char c = text[i - 1];
+    if (c == ' ' || c == '\n' || c == '\t' || c == '\r') return i;
+  }
+  const std::size_t boundary = floor_char_boundary(text, limit);
+  return boundary > start ? boundary : limit;
+}
+
+std::string map_case(std::string_view text, CaseMapping mapping) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = piece_end(text, start);
+    const std::string_view piece = text.substr(start, end - start);
+    const icu::StringPiece source(piece.data(), static_cast<int32_t>(piece.size()));
+    std::string mapped;
+    icu::StringByteSink<std::string> sink(&mapped);
+    UErrorCode status = U_ZERO_ERROR;
+    switch (mapping) {
+      case CaseMapping::Lower:
+        icu::CaseMap::utf8ToLower("", 0, source, sink, nullptr, status);
+        break;
+      case CaseMapping::Upper:
+        icu::CaseMap::utf8ToUpper("", 0, source, sink, nullptr, status);
+        break;
+      case CaseMapping::Fold:
+        icu::CaseMap::utf8Fold(U_FOLD_CASE_DEFAULT, source, sink, nullptr, status);
+        break;
+    }
+    if (status == U_MEMORY_ALLOCATION_ERROR) throw std::bad_alloc();
+    // No other failure is expected for a piece of this size; should one occur, the piece
+    // is kept as it was, as ill-formed bytes are.
+    out.append(U_SUCCESS(status) ? std::string_view(mapped) : piece);
+    start = end;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string to_lower_full(std::string_view text) { return map_case(text, CaseMapping::Lower); }
+std::string to_upper_full(std::string_view text) { return map_case(text, CaseMapping::Upper); }
+std::string case_fold_full(std::string_view text) { return map_case(text, CaseMapping::Fold); }
 
 }  // namespace nolda::utf8

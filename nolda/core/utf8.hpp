@@ -1,4 +1,8 @@
 // UTF-8 helpers shared by every reader and editor.
+//
+// Texts are byte strings that are meant to be UTF-8 but may hold ill-formed bytes; no
+// function here fails on them. Decoding turns each ill-formed byte into U+FFFD and moves
+// on by one byte; trimming and ASCII case helpers leave such bytes as they are.
 #pragma once
 
 #include <cstddef>
@@ -17,5 +21,71 @@ constexpr bool is_char_boundary(std::string_view text, std::size_t offset) {
 
 // The nearest boundary at or before `offset` (clamped to the length).
 std::size_t floor_char_boundary(std::string_view text, std::size_t offset);
+
+inline constexpr char32_t kReplacementCharacter = U'\uFFFD';
+
+// One decoded code point and how many bytes it took.
+struct Decoded {
+  char32_t code_point = 0;
+  std::size_t length = 0;
+  bool operator==(const Decoded&) const = default;
+};
+
+// Decodes the code point that starts at `offset`. A well-formed sequence (shortest
+// form, no surrogates, at most U+10FFFF) gives its code point and length 1..4. Anything
+// else, including a sequence cut short by the end of the text or by a byte that cannot
+// continue it, gives U+FFFD with length 1. At or past the end: U+FFFD with length 0.
+Decoded decode_at(std::string_view text, std::size_t offset);
+
+// Appends the UTF-8 form of `code_point`; a surrogate or a value above U+10FFFF appends
+// U+FFFD instead.
+void append_code_point(std::string& out, char32_t code_point);
+
+// The Unicode White_Space property.
+constexpr bool is_unicode_whitespace(char32_t c) {
+  if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+  if (c < 0x85) return false;
+  switch (c) {
+    case 0x0085:
+    case 0x00A0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+// The text without Unicode whitespace at its start, its end, or both. The result views
+// the same bytes as `text`; ill-formed bytes are not whitespace and stop the trimming.
+std::string_view trim_start(std::string_view text);
+std::string_view trim_end(std::string_view text);
+std::string_view trim_unicode_whitespace(std::string_view text);
+
+// ASCII case helpers: only A-Z and a-z are folded; every other byte, ASCII or not, is
+// compared and kept as it is.
+constexpr char ascii_lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+std::string ascii_lower(std::string_view text);
+void ascii_lower_in_place(std::string& text);
+bool eq_ascii_ci(std::string_view a, std::string_view b);
+bool starts_with_ascii_ci(std::string_view text, std::string_view prefix);
+// The first offset at or after `from` where `needle` occurs in `haystack`, ignoring
+// ASCII case; npos when there is none or `from` is past the end. An empty needle is
+// found at `from`.
+std::size_t find_ascii_ci(std::string_view haystack, std::string_view needle, std::size_t from = 0);
+
+// Full Unicode case mapping of UTF-8 text in the root locale (no language rules), where
+// one character may become several: "ß" upper-cases to "SS", "İ" lower-cases to "i̇"
+// (i and U+0307). Ill-formed bytes are copied through unchanged.
+std::string to_lower_full(std::string_view text);
+std::string to_upper_full(std::string_view text);
+// Default full case folding, for caseless comparison: "ß" and "SS" both fold to "ss".
+std::string case_fold_full(std::string_view text);
 
 }  // namespace nolda::utf8
