@@ -4,6 +4,7 @@
 // fails the run; otherwise it exits 0.
 //
 // usage: fuzz_x [-runs=N] [-seed=S] [-max_len=L] PATH...   (files or folders of seeds)
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
