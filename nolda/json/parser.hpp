@@ -1,0 +1,159 @@
+// The reading machinery behind `parse` and record decoding (internal to nolda/json).
+//
+// `Parser` walks the bytes once with a cursor. Its small steps (skip whitespace, read a
+// string, a number, an identifier, the end of an array or object) are the ones record
+// decoding drives directly, so that a record read from text fails at the same place and
+// with the same sentence as the general reader would.
+//
+// Failures: the first failure is kept in `failure()`: a reason and, when it is known,
+// the byte index whose position is reported. "Error" places the failure just after the
+// last byte consumed; "peek error" at the byte being looked at (capped at the end).
+// A failure without an index is positioned later by the decoder that catches it, or
+// stays without a position.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "nolda/json/read.hpp"
+#include "nolda/json/value.hpp"
+
+namespace nolda::json::detail {
+
+enum class Code : std::uint8_t {
+  EofWhileParsingList,
+  EofWhileParsingObject,
+  EofWhileParsingString,
+  EofWhileParsingValue,
+  ExpectedColon,
+  ExpectedListCommaOrEnd,
+  ExpectedObjectCommaOrEnd,
+  ExpectedSomeIdent,
+  ExpectedSomeValue,
+  InvalidEscape,
+  InvalidNumber,
+  NumberOutOfRange,
+  InvalidUnicodeCodePoint,
+  ControlCharacterWhileParsingString,
+  KeyMustBeAString,
+  LoneLeadingSurrogateInHexEscape,
+  TrailingComma,
+  TrailingCharacters,
+  UnexpectedEndOfHexEscape,
+  RecursionLimitExceeded,
+};
+
+const char* reason(Code code);
+
+struct Failure {
+  bool failed = false;
+  std::string reason;
+  bool positioned = false;
+  std::size_t index = 0;
+};
+
+// A number as read, before it is given a type.
+struct Number {
+  Kind kind = Kind::U64;  // U64, I64 or F64
+  std::uint64_t u = 0;
+  std::int64_t i = 0;
+  double f = 0;
+};
+
+// Arrays and objects may nest this deep minus one.
+inline constexpr int kDepthBudget = 128;
+
+class Parser {
+ public:
+  Parser(std::string_view text, Failure& failure)
+      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), failure_(failure) {}
+
+  std::string_view text() const { return {begin_, static_cast<std::size_t>(end_ - begin_)}; }
+  std::size_t index() const { return static_cast<std::size_t>(p_ - begin_); }
+
+  // Skips whitespace; gives the next byte, or -1 at the end.
+  int peek_ws() {
+    while (p_ < end_) {
+      unsigned char c = static_cast<unsigned char>(*p_);
+      if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+        ++p_;
+        continue;
+      }
+      return c;
+    }
+    return -1;
+  }
+  int peek() const { return p_ < end_ ? static_cast<unsigned char>(*p_) : -1; }
+  void eat() { ++p_; }
+
+  // Failure helpers; each returns false.
+  bool error(Code code) { return fail_at(reason(code), index()); }
+  bool peek_error(Code code) { return fail_at(reason(code), peek_index()); }
+  bool fail_at(std::string reason, std::size_t index);
+  bool fail_here(std::string reason) { return fail_at(std::move(reason), index()); }
+  bool fail_unpositioned(std::string reason);
+  // Gives a failure that has no position yet the position just after the last byte
+  // consumed.
+  void fix_position();
+  Failure& failure() { return failure_; }
+
+  // After the first letter was consumed: the rest of `null`, `true` or `false`.
+  bool parse_ident(std::string_view rest);
+  // After a '-' was consumed (positive false) or at the first digit.
+  bool parse_number(bool positive, Number& out);
+  // After the opening quote was consumed. `out` views the text itself when the string
+  // holds no escape, else `scratch`.
+  bool parse_string(std::string& scratch, std::string_view& out);
+  // One whole value, whitespace first. With `keep_repeated`, objects keep every
+  // occurrence of a repeated key (see `Object::append_repeated`).
+  bool parse_value(Value& out, bool keep_repeated = false);
+  // Skips one value the way an ignored record key's value is skipped: its syntax is
+  // checked, its strings are not decoded and its nesting is not limited.
+  bool ignore_value();
+
+  // Entering an array or object at the byte being looked at; "recursion limit
+  // exceeded" past the budget.
+  bool enter() {
+    if (--depth_ == 0) return peek_error(Code::RecursionLimitExceeded);
+    return true;
+  }
+  void leave() { ++depth_; }
+
+  // After an array's elements: consumes `]`. With `report` false only the cursor moves
+  // (as it does when an element already failed), no failure is recorded.
+  bool end_seq(bool report);
+  bool end_map(bool report);
+  // The colon after a key.
+  bool parse_object_colon();
+
+ private:
+  std::size_t peek_index() const {
+    std::size_t i = index();
+    std::size_t n = static_cast<std::size_t>(end_ - begin_);
+    return i + 1 < n ? i + 1 : n;
+  }
+  bool parse_escape(std::string& scratch);
+  bool decode_hex(std::uint32_t& out);
+  bool parse_array(Value& out, bool keep_repeated);
+  bool parse_object(Value& out, bool keep_repeated);
+  bool ignore_str();
+  bool ignore_integer();
+
+  const char* begin_;
+  const char* p_;
+  const char* end_;
+  Failure& failure_;
+  int depth_ = kDepthBudget;
+  std::string scratch_;
+  std::vector<Value> stack_;               // elements of the arrays being read, innermost last
+  std::vector<Member> members_;            // members of the objects being read, innermost last
+  std::vector<std::uint64_t> key_hashes_;  // beside members_: the hash of each key
+};
+
+// Builds the error of a failure against the text it happened in.
+ReadError to_read_error(const Failure& failure, std::string_view text);
+
+}  // namespace nolda::json::detail

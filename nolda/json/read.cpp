@@ -1,0 +1,876 @@
+#include "nolda/json/read.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+#include "nolda/json/parser.hpp"
+
+namespace nolda::json {
+
+std::string ReadError::to_string() const {
+  if (line == 0) return reason;
+  return fmt::format("{} at line {} column {}", reason, line, column);
+}
+
+Position position_of_index(std::string_view text, std::size_t index) {
+  index = std::min(index, text.size());
+  std::string_view before = text.substr(0, index);
+  std::size_t last = before.rfind('\n');
+  std::size_t start_of_line = last == std::string_view::npos ? 0 : last + 1;
+  std::size_t lines = static_cast<std::size_t>(std::count(
+      before.begin(), before.begin() + static_cast<std::ptrdiff_t>(start_of_line), '\n'));
+  return Position{1 + lines, index - start_of_line};
+}
+
+Result<Value, ReadError> parse(std::string_view text) {
+  detail::Failure failure;
+  detail::Parser parser(text, failure);
+  Value value;
+  if (!parser.parse_value(value)) return fail(detail::to_read_error(failure, text));
+  if (parser.peek_ws() >= 0) {
+    parser.peek_error(detail::Code::TrailingCharacters);
+    return fail(detail::to_read_error(failure, text));
+  }
+  return value;
+}
+
+namespace detail {
+
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+
+inline std::uint64_t load8(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// High bit set in each byte of `w` that is '"', '\\' or below 0x20. The lowest flagged
+// byte is always a true one (borrows only run upwards), which is all the scan needs.
+inline std::uint64_t special_bytes(std::uint64_t w) {
+  std::uint64_t q = w ^ (kOnes * '"');
+  q = (q - kOnes) & ~q;
+  std::uint64_t b = w ^ (kOnes * '\\');
+  b = (b - kOnes) & ~b;
+  std::uint64_t c = (w - kOnes * 0x20) & ~w;
+  return (q | b | c) & kHigh;
+}
+
+inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+int hex_value(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool valid_utf8(std::string_view s) {
+  auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  auto* e = p + s.size();
+  auto cont = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+  while (p < e) {
+    if (e - p >= 8 && (load8(reinterpret_cast<const char*>(p)) & kHigh) == 0) {
+      p += 8;
+      continue;
+    }
+    unsigned char c = *p;
+    if (c < 0x80) {
+      ++p;
+    } else if (c < 0xC2) {
+      return false;
+    } else if (c < 0xE0) {
+      if (e - p < 2 || !cont(p[1])) return false;
+      p += 2;
+    } else if (c < 0xF0) {
+      if (e - p < 3) return false;
+      unsigned char lo = c == 0xE0 ? 0xA0 : 0x80;
+      unsigned char hi = c == 0xED ? 0x9F : 0xBF;
+      if (p[1] < lo || p[1] > hi || !cont(p[2])) return false;
+      p += 3;
+    } else if (c < 0xF5) {
+      if (e - p < 4) return false;
+      unsigned char lo = c == 0xF0 ? 0x90 : 0x80;
+      unsigned char hi = c == 0xF4 ? 0x8F : 0xBF;
+      if (p[1] < lo || p[1] > hi || !cont(p[2]) || !cont(p[3])) return false;
+      p += 4;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+Value number_value(const Number& n) {
+  switch (n.kind) {
+    case Kind::U64:
+      return Value(n.u);
+    case Kind::I64:
+      return Value(n.i);
+    default:
+      return Value(n.f);
+  }
+}
+
+}  // namespace
+
+const char* reason(Code code) {
+  switch (code) {
+    case Code::EofWhileParsingList:
+      return "EOF while parsing a list";
+    case Code::EofWhileParsingObject:
+      return "EOF while parsing an object";
+    case Code::EofWhileParsingString:
+      return "EOF while parsing a string";
+    case Code::EofWhileParsingValue:
+      return "EOF while parsing a value";
+    case Code::ExpectedColon:
+      return "expected `:`";
+    case Code::ExpectedListCommaOrEnd:
+      return "expected `,` or `]`";
+    case Code::ExpectedObjectCommaOrEnd:
+      return "expected `,` or `}`";
+    case Code::ExpectedSomeIdent:
+      return "expected ident";
+    case Code::ExpectedSomeValue:
+      return "expected value";
+    case Code::InvalidEscape:
+      return "invalid escape";
+    case Code::InvalidNumber:
+      return "invalid number";
+    case Code::NumberOutOfRange:
+      return "number out of range";
+    case Code::InvalidUnicodeCodePoint:
+      return "invalid unicode code point";
+    case Code::ControlCharacterWhileParsingString:
+      return "control character (\\u0000-\\u001F) found while parsing a string";
+    case Code::KeyMustBeAString:
+      return "key must be a string";
+    case Code::LoneLeadingSurrogateInHexEscape:
+      return "lone leading surrogate in hex escape";
+    case Code::TrailingComma:
+      return "trailing comma";
+    case Code::TrailingCharacters:
+      return "trailing characters";
+    case Code::UnexpectedEndOfHexEscape:
+      return "unexpected end of hex escape";
+    case Code::RecursionLimitExceeded:
+      return "recursion limit exceeded";
+  }
+  return "expected value";
+}
+
+ReadError to_read_error(const Failure& failure, std::string_view text) {
+  ReadError e;
+  e.reason = failure.reason;
+  if (failure.positioned) {
+    Position p = position_of_index(text, failure.index);
+    e.line = p.line;
+    e.column = p.column;
+  }
+  return e;
+}
+
+bool Parser::fail_at(std::string why, std::size_t at) {
+  if (!failure_.failed) {
+    failure_.failed = true;
+    failure_.reason = std::move(why);
+    failure_.positioned = true;
+    failure_.index = at;
+  }
+  return false;
+}
+
+bool Parser::fail_unpositioned(std::string why) {
+  if (!failure_.failed) {
+    failure_.failed = true;
+    failure_.reason = std::move(why);
+    failure_.positioned = false;
+  }
+  return false;
+}
+
+void Parser::fix_position() {
+  if (failure_.failed && !failure_.positioned) {
+    failure_.positioned = true;
+    failure_.index = index();
+  }
+}
+
+bool Parser::parse_ident(std::string_view rest) {
+  for (char expected : rest) {
+    if (p_ == end_) return error(Code::EofWhileParsingValue);
+    char c = *p_++;
+    if (c != expected) return error(Code::ExpectedSomeIdent);
+  }
+  return true;
+}
+
+bool Parser::parse_number(bool positive, Number& out) {
+  const char* start = positive ? p_ : p_ - 1;
+  if (p_ == end_) return error(Code::EofWhileParsingValue);
+  int c = static_cast<unsigned char>(*p_++);
+  std::uint64_t significand = 0;
+  bool past_u64 = false;
+  bool nonzero = false;
+  if (c == '0') {
+    if (is_digit(peek())) return peek_error(Code::InvalidNumber);
+  } else if (c >= '1' && c <= '9') {
+    significand = static_cast<std::uint64_t>(c - '0');
+    nonzero = true;
+    while (p_ < end_ && is_digit(*p_)) {
+      auto d = static_cast<std::uint64_t>(*p_ - '0');
+      if (!past_u64) {
+        if (significand > (std::numeric_limits<std::uint64_t>::max() - d) / 10)
+          past_u64 = true;
+        else
+          significand = significand * 10 + d;
+      }
+      ++p_;
+    }
+  } else {
+    return error(Code::InvalidNumber);
+  }
+
+  bool is_float = past_u64;
+  // The first significant digit, for telling an overflow from an underflow.
+  if (p_ < end_ && *p_ == '.') {
+    is_float = true;
+    ++p_;
+    const char* digits = p_;
+    while (p_ < end_ && is_digit(*p_)) {
+      if (*p_ != '0') nonzero = true;
+      ++p_;
+    }
+    if (p_ == digits)
+      return p_ < end_ ? peek_error(Code::InvalidNumber) : peek_error(Code::EofWhileParsingValue);
+  }
+  if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+    is_float = true;
+    ++p_;
+    bool positive_exp = true;
+    if (p_ < end_ && (*p_ == '+' || *p_ == '-')) {
+      positive_exp = *p_ == '+';
+      ++p_;
+    }
+    if (p_ == end_) return error(Code::EofWhileParsingValue);
+    c = static_cast<unsigned char>(*p_++);
+    if (!is_digit(c)) return error(Code::InvalidNumber);
+    std::int32_t exp = c - '0';
+    while (p_ < end_ && is_digit(*p_)) {
+      std::int32_t d = *p_ - '0';
+      ++p_;
+      if (exp > (std::numeric_limits<std::int32_t>::max() - d) / 10) {
+        // An exponent past 32 bits: infinite for a non-zero number grown by it,
+        // zero otherwise.
+        if (nonzero && positive_exp) return error(Code::NumberOutOfRange);
+        while (p_ < end_ && is_digit(*p_)) ++p_;
+        out.kind = Kind::F64;
+        out.f = positive ? 0.0 : -0.0;
+        return true;
+      }
+      exp = exp * 10 + d;
+    }
+  }
+
+  if (!is_float) {
+    if (positive) {
+      out.kind = Kind::U64;
+      out.u = significand;
+    } else if (significand == 0 || significand > (std::uint64_t{1} << 63)) {
+      // `-0` and integers below the i64 range read as floats.
+      out.kind = Kind::F64;
+      out.f = -static_cast<double>(significand);
+    } else {
+      out.kind = Kind::I64;
+      out.i = static_cast<std::int64_t>(0 - significand);
+    }
+    return true;
+  }
+
+  double value = 0;
+  auto [ptr, ec] = std::from_chars(start, p_, value);
+  if (ec == std::errc::result_out_of_range || (ec == std::errc() && std::isinf(value))) {
+    // Too large or too small for a double: find the decimal order of magnitude.
+    const char* q = positive ? start : start + 1;
+    std::int64_t order = 0;
+    std::int64_t int_digits = 0;
+    bool found = false;
+    std::int64_t frac_pos = 0;
+    bool in_fraction = false;
+    std::int64_t exp10 = 0;
+    for (; q < p_; ++q) {
+      char ch = *q;
+      if (ch == '.') {
+        in_fraction = true;
+        continue;
+      }
+      if (ch == 'e' || ch == 'E') {
+        std::from_chars(q + 1 + (q[1] == '+' ? 1 : 0), p_, exp10);
+        break;
+      }
+      if (in_fraction) ++frac_pos;
+      if (!found && ch != '0') {
+        found = true;
+        order = in_fraction ? -frac_pos : 0;
+      }
+      if (!in_fraction && found) ++int_digits;
+    }
+    if (found && order == 0) order = int_digits - 1;
+    if (found && order + exp10 > 0) return error(Code::NumberOutOfRange);
+    value = positive ? 0.0 : -0.0;
+  } else if (ec != std::errc()) {
+    return error(Code::InvalidNumber);
+  }
+  out.kind = Kind::F64;
+  out.f = value;
+  return true;
+}
+
+bool Parser::decode_hex(std::uint32_t& out) {
+  if (end_ - p_ < 4) {
+    p_ = end_;
+    return error(Code::EofWhileParsingString);
+  }
+  std::uint32_t n = 0;
+  for (int k = 0; k < 4; ++k) {
+    int v = hex_value(static_cast<unsigned char>(*p_));
+    ++p_;
+    if (v < 0) return error(Code::InvalidEscape);
+    n = (n << 4) | static_cast<std::uint32_t>(v);
+  }
+  out = n;
+  return true;
+}
+
+bool Parser::parse_escape(std::string& scratch) {
+  if (p_ == end_) return error(Code::EofWhileParsingString);
+  char c = *p_++;
+  switch (c) {
+    case '"':
+      scratch.push_back('"');
+      return true;
+    case '\\':
+      scratch.push_back('\\');
+      return true;
+    case '/':
+      scratch.push_back('/');
+      return true;
+    case 'b':
+      scratch.push_back('\b');
+      return true;
+    case 'f':
+      scratch.push_back('\f');
+      return true;
+    case 'n':
+      scratch.push_back('\n');
+      return true;
+    case 'r':
+      scratch.push_back('\r');
+      return true;
+    case 't':
+      scratch.push_back('\t');
+      return true;
+    case 'u': {
+      std::uint32_t n1;
+      if (!decode_hex(n1)) return false;
+      if (n1 >= 0xDC00 && n1 <= 0xDFFF) return error(Code::LoneLeadingSurrogateInHexEscape);
+      if (n1 >= 0xD800 && n1 <= 0xDBFF) {
+        if (p_ == end_) return error(Code::EofWhileParsingString);
+        if (*p_++ != '\\') return error(Code::UnexpectedEndOfHexEscape);
+        if (p_ == end_) return error(Code::EofWhileParsingString);
+        if (*p_++ != 'u') return error(Code::UnexpectedEndOfHexEscape);
+        std::uint32_t n2;
+        if (!decode_hex(n2)) return false;
+        if (n2 < 0xDC00 || n2 > 0xDFFF) return error(Code::LoneLeadingSurrogateInHexEscape);
+        append_utf8(scratch, (((n1 - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000);
+        return true;
+      }
+      append_utf8(scratch, n1);
+      return true;
+    }
+    default:
+      return error(Code::InvalidEscape);
+  }
+}
+
+bool Parser::parse_string(std::string& scratch, std::string_view& out) {
+  const char* start = p_;
+  bool copied = false;
+  std::uint64_t high = 0;
+  scratch.clear();
+  for (;;) {
+    bool found = false;
+    while (end_ - p_ >= 8) {
+      std::uint64_t w = load8(p_);
+      std::uint64_t m = special_bytes(w);
+      if (m != 0) {
+        unsigned k = static_cast<unsigned>(__builtin_ctzll(m)) / 8;
+        high |= w & kHigh & ((std::uint64_t{1} << (8 * k)) - 1);
+        p_ += k;
+        found = true;
+        break;
+      }
+      high |= w & kHigh;
+      p_ += 8;
+    }
+    if (!found) {
+      while (p_ < end_) {
+        auto c = static_cast<unsigned char>(*p_);
+        if (c == '"' || c == '\\' || c < 0x20) {
+          found = true;
+          break;
+        }
+        high |= c & 0x80;
+        ++p_;
+      }
+      if (!found) return error(Code::EofWhileParsingString);
+    }
+    auto c = static_cast<unsigned char>(*p_);
+    if (c == '"') {
+      if (!copied) {
+        out = std::string_view(start, static_cast<std::size_t>(p_ - start));
+      } else {
+        scratch.append(start, static_cast<std::size_t>(p_ - start));
+        out = scratch;
+      }
+      ++p_;
+      if (high != 0 && !valid_utf8(out)) return error(Code::InvalidUnicodeCodePoint);
+      return true;
+    }
+    if (c == '\\') {
+      scratch.append(start, static_cast<std::size_t>(p_ - start));
+      copied = true;
+      ++p_;
+      if (!parse_escape(scratch)) return false;
+      start = p_;
+      continue;
+    }
+    ++p_;
+    return error(Code::ControlCharacterWhileParsingString);
+  }
+}
+
+bool Parser::parse_value(Value& out, bool keep_repeated) {
+  int c = peek_ws();
+  if (c < 0) return peek_error(Code::EofWhileParsingValue);
+  std::uint32_t at = static_cast<std::uint32_t>(std::min<std::size_t>(index(), 0xFFFFFFFFu));
+  switch (c) {
+    case 'n':
+      eat();
+      if (!parse_ident("ull")) return false;
+      out = Value();
+      break;
+    case 't':
+      eat();
+      if (!parse_ident("rue")) return false;
+      out = Value(true);
+      break;
+    case 'f':
+      eat();
+      if (!parse_ident("alse")) return false;
+      out = Value(false);
+      break;
+    case '-': {
+      eat();
+      Number n;
+      if (!parse_number(false, n)) return false;
+      out = number_value(n);
+      break;
+    }
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9': {
+      Number n;
+      if (!parse_number(true, n)) return false;
+      out = number_value(n);
+      break;
+    }
+    case '"': {
+      eat();
+      std::string_view s;
+      if (!parse_string(scratch_, s)) return false;
+      out = Value(s);
+      break;
+    }
+    case '[':
+      if (!enter()) return false;
+      eat();
+      if (!parse_array(out, keep_repeated)) return false;
+      leave();
+      break;
+    case '{':
+      if (!enter()) return false;
+      eat();
+      if (!parse_object(out, keep_repeated)) return false;
+      leave();
+      break;
+    default:
+      return peek_error(Code::ExpectedSomeValue);
+  }
+  out.set_offset(at);
+  return true;
+}
+
+bool Parser::parse_array(Value& out, bool keep_repeated) {
+  std::size_t base = stack_.size();
+  bool first = true;
+  for (;;) {
+    int c = peek_ws();
+    if (c == ']') {
+      eat();
+      break;
+    }
+    if (c == ',' && !first) {
+      eat();
+      c = peek_ws();
+      if (c == ']') return peek_error(Code::TrailingComma);
+      if (c < 0) return peek_error(Code::EofWhileParsingValue);
+    } else if (c < 0) {
+      return peek_error(Code::EofWhileParsingList);
+    } else if (!first) {
+      return peek_error(Code::ExpectedListCommaOrEnd);
+    }
+    first = false;
+    Value element;
+    if (!parse_value(element, keep_repeated)) return false;
+    stack_.push_back(std::move(element));
+  }
+  Array items;
+  items.reserve(stack_.size() - base);
+  for (std::size_t i = base; i < stack_.size(); ++i) items.push_back(std::move(stack_[i]));
+  stack_.resize(base);
+  out = Value(std::move(items));
+  return true;
+}
+
+bool Parser::parse_object(Value& out, bool keep_repeated) {
+  // Members gather on a stack shared by all levels and become the object, with its
+  // exact size, at the closing brace. A repeated key is looked for among the members
+  // gathered so far; past a handful of them the members move into the object early,
+  // whose index then finds repeats.
+  constexpr std::size_t kGather = 16;
+  std::size_t base = members_.size();
+  std::optional<Object> large;
+  bool first = true;
+  for (;;) {
+    int c = peek_ws();
+    if (c == '}') {
+      eat();
+      break;
+    }
+    if (c == ',' && !first) {
+      eat();
+      c = peek_ws();
+    } else if (c < 0) {
+      return peek_error(Code::EofWhileParsingObject);
+    } else if (!first) {
+      return peek_error(Code::ExpectedObjectCommaOrEnd);
+    }
+    first = false;
+    if (c != '"') {
+      if (c == '}') return peek_error(Code::TrailingComma);
+      if (c < 0) return peek_error(Code::EofWhileParsingValue);
+      return peek_error(Code::KeyMustBeAString);
+    }
+    eat();
+    std::string_view k;
+    if (!parse_string(scratch_, k)) return false;
+    std::string key(k);
+    if (!parse_object_colon()) return false;
+    Value value;
+    if (!parse_value(value, keep_repeated)) return false;
+    if (large) {
+      large->set(std::move(key), std::move(value));
+      continue;
+    }
+    std::uint64_t h = 0;
+    if (!keep_repeated) {
+      h = hash_bytes(key);
+      bool replaced = false;
+      for (std::size_t i = base; i < members_.size(); ++i) {
+        if (key_hashes_[i] == h && members_[i].key == key) {
+          members_[i].value = std::move(value);
+          replaced = true;
+          break;
+        }
+      }
+      if (replaced) continue;
+    }
+    members_.push_back(Member{std::move(key), std::move(value)});
+    key_hashes_.push_back(h);
+    if (!keep_repeated && members_.size() - base > kGather) {
+      std::vector<Member> gathered;
+      gathered.reserve(2 * kGather);
+      for (std::size_t i = base; i < members_.size(); ++i)
+        gathered.push_back(std::move(members_[i]));
+      members_.resize(base);
+      key_hashes_.resize(base);
+      large = Object::from_distinct(std::move(gathered));
+    }
+  }
+  if (large) {
+    out = Value(std::move(*large));
+    return true;
+  }
+  std::vector<Member> gathered;
+  gathered.reserve(members_.size() - base);
+  for (std::size_t i = base; i < members_.size(); ++i) gathered.push_back(std::move(members_[i]));
+  members_.resize(base);
+  key_hashes_.resize(base);
+  if (keep_repeated) {
+    Object object;
+    for (auto& m : gathered) object.append_repeated(std::move(m.key), std::move(m.value));
+    out = Value(std::move(object));
+  } else {
+    out = Value(Object::from_distinct(std::move(gathered)));
+  }
+  return true;
+}
+
+bool Parser::parse_object_colon() {
+  int c = peek_ws();
+  if (c == ':') {
+    eat();
+    return true;
+  }
+  return c < 0 ? peek_error(Code::EofWhileParsingObject) : peek_error(Code::ExpectedColon);
+}
+
+bool Parser::end_seq(bool report) {
+  int c = peek_ws();
+  if (c == ']') {
+    eat();
+    return true;
+  }
+  Code code;
+  if (c == ',') {
+    eat();
+    code = peek_ws() == ']' ? Code::TrailingComma : Code::TrailingCharacters;
+  } else {
+    code = c < 0 ? Code::EofWhileParsingList : Code::TrailingCharacters;
+  }
+  return report ? peek_error(code) : false;
+}
+
+bool Parser::end_map(bool report) {
+  int c = peek_ws();
+  if (c == '}') {
+    eat();
+    return true;
+  }
+  Code code = c == ',' ? Code::TrailingComma
+              : c < 0  ? Code::EofWhileParsingObject
+                       : Code::TrailingCharacters;
+  return report ? peek_error(code) : false;
+}
+
+bool Parser::ignore_str() {
+  for (;;) {
+    while (p_ < end_) {
+      auto c = static_cast<unsigned char>(*p_);
+      if (c == '"' || c == '\\' || c < 0x20) break;
+      ++p_;
+    }
+    if (p_ == end_) return error(Code::EofWhileParsingString);
+    char c = *p_;
+    if (c == '"') {
+      ++p_;
+      return true;
+    }
+    if (c != '\\') return error(Code::ControlCharacterWhileParsingString);
+    ++p_;
+    if (p_ == end_) return error(Code::EofWhileParsingString);
+    char e = *p_++;
+    switch (e) {
+      case '"':
+      case '\\':
+      case '/':
+      case 'b':
+      case 'f':
+      case 'n':
+      case 'r':
+      case 't':
+        break;
+      case 'u': {
+        std::uint32_t n;
+        if (!decode_hex(n)) return false;
+        break;
+      }
+      default:
+        return error(Code::InvalidEscape);
+    }
+  }
+}
+
+bool Parser::ignore_integer() {
+  int c = p_ < end_ ? static_cast<unsigned char>(*p_++) : 0;
+  if (c == '0') {
+    if (is_digit(peek())) return peek_error(Code::InvalidNumber);
+  } else if (c >= '1' && c <= '9') {
+    while (is_digit(peek())) ++p_;
+  } else {
+    return error(Code::InvalidNumber);
+  }
+  if (peek() == '.') {
+    ++p_;
+    bool digit = false;
+    while (is_digit(peek())) {
+      ++p_;
+      digit = true;
+    }
+    if (!digit) return peek_error(Code::InvalidNumber);
+  }
+  if (peek() == 'e' || peek() == 'E') {
+    ++p_;
+    if (peek() == '+' || peek() == '-') ++p_;
+    int d = p_ < end_ ? static_cast<unsigned char>(*p_++) : 0;
+    if (!is_digit(d)) return error(Code::InvalidNumber);
+    while (is_digit(peek())) ++p_;
+  }
+  return true;
+}
+
+bool Parser::ignore_value() {
+  // Iterative, with the open brackets on a stack of our own: skipped values are not
+  // depth-limited, so the C++ stack must not grow with them.
+  std::string frames;
+  char enclosing = 0;
+  for (;;) {
+    int c = peek_ws();
+    if (c < 0) return peek_error(Code::EofWhileParsingValue);
+    char frame = 0;
+    switch (c) {
+      case 'n':
+        eat();
+        if (!parse_ident("ull")) return false;
+        break;
+      case 't':
+        eat();
+        if (!parse_ident("rue")) return false;
+        break;
+      case 'f':
+        eat();
+        if (!parse_ident("alse")) return false;
+        break;
+      case '-':
+        eat();
+        if (!ignore_integer()) return false;
+        break;
+      case '0':
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+      case '6':
+      case '7':
+      case '8':
+      case '9':
+        if (!ignore_integer()) return false;
+        break;
+      case '"':
+        eat();
+        if (!ignore_str()) return false;
+        break;
+      case '[':
+      case '{':
+        if (enclosing != 0) frames.push_back(enclosing);
+        enclosing = 0;
+        eat();
+        frame = static_cast<char>(c);
+        break;
+      default:
+        return peek_error(Code::ExpectedSomeValue);
+    }
+
+    bool accept_comma;
+    if (frame != 0) {
+      accept_comma = false;
+    } else if (enclosing != 0) {
+      accept_comma = true;
+      frame = enclosing;
+      enclosing = 0;
+    } else if (!frames.empty()) {
+      accept_comma = true;
+      frame = frames.back();
+      frames.pop_back();
+    } else {
+      return true;
+    }
+
+    for (;;) {
+      c = peek_ws();
+      if (c == ',' && accept_comma) {
+        eat();
+        break;
+      }
+      bool closes = (c == ']' && frame == '[') || (c == '}' && frame == '{');
+      if (!closes) {
+        if (c < 0)
+          return peek_error(frame == '[' ? Code::EofWhileParsingList : Code::EofWhileParsingObject);
+        if (accept_comma)
+          return peek_error(frame == '[' ? Code::ExpectedListCommaOrEnd
+                                         : Code::ExpectedObjectCommaOrEnd);
+        break;
+      }
+      eat();
+      if (frames.empty()) return true;
+      frame = frames.back();
+      frames.pop_back();
+      accept_comma = true;
+    }
+
+    if (frame == '{') {
+      c = peek_ws();
+      if (c == '"') {
+        eat();
+      } else {
+        return c < 0 ? peek_error(Code::EofWhileParsingObject) : peek_error(Code::KeyMustBeAString);
+      }
+      if (!ignore_str()) return false;
+      c = peek_ws();
+      if (c == ':') {
+        eat();
+      } else {
+        return c < 0 ? peek_error(Code::EofWhileParsingObject) : peek_error(Code::ExpectedColon);
+      }
+    }
+    enclosing = frame;
+  }
+}
+
+}  // namespace detail
+}  // namespace nolda::json
