@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include "nolda/core/utf8.hpp"
 
 namespace nolda::charref {
 namespace {
@@ -13,24 +14,6 @@ std::size_t sequence_length(unsigned char lead) {
   if (lead < 0xF0) return 3;
   if (lead < 0xF8) return 4;
   return 1;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
 }
 
 int digit_value(char c, unsigned radix) {
@@ -107,7 +90,7 @@ DecodedWithOffsets decode_with_offsets(std::string_view raw) {
     std::size_t semi = window.find(';');
     if (semi != std::string_view::npos && semi > 0) {
       if (auto c = decode_body(window.substr(0, semi))) {
-        append_utf8(out.text, *c);
+        utf8::append_code_point(out.text, *c);
         i += semi + 2;
         continue;
       }
