@@ -9,6 +9,7 @@
 
 #include "nolda/json/parser.hpp"
 #include "nolda/core/utf8.hpp"
+#include "nolda/json/bytes.hpp"
 
 namespace nolda::json {
 
@@ -43,25 +44,9 @@ namespace detail {
 
 namespace {
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-
-inline std::uint64_t load8(const char* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, 8);
-  return w;
-}
-
-// High bit set in each byte of `w` that is '"', '\\' or below 0x20. The lowest flagged
-// byte is always a true one (borrows only run upwards), which is all the scan needs.
-inline std::uint64_t special_bytes(std::uint64_t w) {
-  std::uint64_t q = w ^ (kOnes * '"');
-  q = (q - kOnes) & ~q;
-  std::uint64_t b = w ^ (kOnes * '\\');
-  b = (b - kOnes) & ~b;
-  std::uint64_t c = (w - kOnes * 0x20) & ~w;
-  return (q | b | c) & kHigh;
-}
+using bytes::kHigh;
+using bytes::load8;
+using bytes::special_bytes;
 
 inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
 

@@ -1,5 +1,7 @@
 #include "nolda/json/write.hpp"
 
+#include "nolda/json/bytes.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -11,19 +13,6 @@ namespace nolda::json {
 
 namespace {
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-
-// High bit set in each byte that must be escaped ('"', '\\', below 0x20); the lowest
-// flagged byte is exact.
-inline std::uint64_t escaped_bytes(std::uint64_t w) {
-  std::uint64_t q = w ^ (kOnes * '"');
-  q = (q - kOnes) & ~q;
-  std::uint64_t b = w ^ (kOnes * '\\');
-  b = (b - kOnes) & ~b;
-  std::uint64_t c = (w - kOnes * 0x20) & ~w;
-  return (q | b | c) & kHigh;
-}
 
 std::size_t float_chars(double f, char* buf);
 
@@ -222,9 +211,7 @@ void write_string(std::string_view s, std::string& out) {
   const char* run = p;
   while (p < end) {
     if (end - p >= 8) {
-      std::uint64_t w;
-      std::memcpy(&w, p, 8);
-      std::uint64_t m = escaped_bytes(w);
+      std::uint64_t m = bytes::special_bytes(bytes::load8(p));
       if (m == 0) {
         p += 8;
         continue;
