@@ -2,6 +2,11 @@
 
 # Warnings for our own code only; outside code is compiled without them.
 set(NOLDA_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
+# g++ 12 reports -Wrestrict and -Wmaybe-uninitialized inside libstdc++'s string and optional
+# when optimising (GCC bugs 105651 and 105562); they are not about our code.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND NOLDA_WARNINGS -Wno-restrict -Wno-maybe-uninitialized)
+endif()
 
 # nolda_library(NAME SOURCES ... [DEPS ...]): one static library per library folder.
 # The repository root is the only include root, so includes name their library.
