@@ -1,5 +1,7 @@
 #include "nolda-app/backend/commands/requests.hpp"
 
+#include "nolda-app/backend/dispatch.hpp"
+
 #include <fmt/format.h>
 
 #include <array>
@@ -191,26 +193,14 @@ const char* to_wire(WireAnchorKind k) {
   return "before";
 }
 
-namespace {
-
-template <class T>
-nolda::Result<T, std::string> read_preview_request(const nolda::json::Value& args) {
-  auto read = nolda::json::from_value<T>(args);
-  if (!read)
-    return nolda::fail(fmt::format("Invalid preview request: {}", read.error().to_string()));
-  return std::move(*read);
-}
-
-}  // namespace
-
 nolda::Result<NativeLoadBoardPreview, std::string> read_load_board_preview(
     const nolda::json::Value& args) {
-  return read_preview_request<NativeLoadBoardPreview>(args);
+  return preview_request<NativeLoadBoardPreview>(args);
 }
 
 nolda::Result<NativeStoreBoardPreview, std::string> read_store_board_preview(
     const nolda::json::Value& args) {
-  return read_preview_request<NativeStoreBoardPreview>(args);
+  return preview_request<NativeStoreBoardPreview>(args);
 }
 
 }  // namespace nolda_app::backend::commands::requests
