@@ -1,3 +1,4 @@
 # One fragment per reader under test.
 include(${CMAKE_CURRENT_LIST_DIR}/json.cmake OPTIONAL)
 include(${CMAKE_CURRENT_LIST_DIR}/page.cmake OPTIONAL)
+include(${CMAKE_CURRENT_LIST_DIR}/css.cmake OPTIONAL)

@@ -1,0 +1,10 @@
+# The CSS syntax layer: tokenizer with trivia, node arena, recursive-descent parser.
+list(APPEND NOLDA_SOURCES
+  css/syntax/tokenizer.cpp
+  css/syntax/tree.cpp
+  css/syntax/parse.cpp)
+list(APPEND NOLDA_TEST_SOURCES
+  css/syntax/tokenizer_test.cpp
+  css/syntax/tree_test.cpp
+  css/syntax/parse_test.cpp
+  css/syntax/suite_test.cpp)

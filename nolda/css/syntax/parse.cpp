@@ -1,0 +1,445 @@
+#include "nolda/css/syntax/parse.hpp"
+
+#include <cstring>
+
+#include <fmt/format.h>
+
+namespace nolda::css::syntax {
+namespace {
+
+constexpr std::uint32_t bit(TokenKind k) { return 1u << static_cast<std::uint32_t>(k); }
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+enum class ListContext { TopRules, NestedRules, Declarations };
+
+class Parser {
+ public:
+  explicit Parser(Tree& tree) : tree_(tree), t_(tree.tokens) {
+    tree_.nodes.reserve(t_.size() + t_.size() / 2 + 4);
+    last_child_.reserve(t_.size() + t_.size() / 2 + 4);
+  }
+
+  void stylesheet() {
+    const NodeId root = open(NodeKind::Stylesheet);
+    const NodeId list = open(NodeKind::RuleList);
+    rule_list(ListContext::TopRules, false);
+    close(list);
+    pos_ = static_cast<std::uint32_t>(t_.size());
+    close(root);
+  }
+  void declaration_list_root() {
+    const NodeId root = open(NodeKind::DeclarationList);
+    declaration_list(false);
+    pos_ = static_cast<std::uint32_t>(t_.size());
+    close(root);
+  }
+  void rule_list_root() {
+    const NodeId root = open(NodeKind::RuleList);
+    rule_list(ListContext::NestedRules, false);
+    pos_ = static_cast<std::uint32_t>(t_.size());
+    close(root);
+  }
+  void component_list_root() {
+    const NodeId root = open(NodeKind::ComponentList);
+    components(0, false, nullptr);
+    pos_ = static_cast<std::uint32_t>(t_.size());
+    close(root);
+  }
+
+ private:
+  TokenKind kind(std::uint32_t i) const { return i < t_.size() ? t_[i].kind : TokenKind::Eof; }
+  TokenKind kind() const { return kind(pos_); }
+  std::string_view text(std::uint32_t i) const {
+    return tree_.source.substr(t_[i].start, t_[i].end - t_[i].start);
+  }
+
+  NodeId open(NodeKind k) {
+    const NodeId id = static_cast<NodeId>(tree_.nodes.size());
+    Node n;
+    n.kind = k;
+    n.first_token = pos_;
+    if (!stack_.empty()) {
+      const NodeId p = stack_.back();
+      n.parent = p;
+      n.depth = static_cast<std::uint16_t>(tree_.nodes[p].depth + 1);
+      const NodeId last = last_child_[p];
+      if (last == kNoNode) {
+        tree_.nodes[p].first_child = id;
+      } else {
+        tree_.nodes[last].next_sibling = id;
+      }
+      last_child_[p] = id;
+    }
+    tree_.nodes.push_back(n);
+    last_child_.push_back(kNoNode);
+    stack_.push_back(id);
+    return id;
+  }
+  void close(NodeId id) {
+    Node& n = tree_.nodes[id];
+    n.end_token = pos_;
+    set_ranges(n, t_);
+    stack_.pop_back();
+  }
+  // One token as a leaf node; built in place, without the open/close stack.
+  void leaf(NodeKind k = NodeKind::ComponentToken) {
+    const Token& tk = t_[pos_];
+    if (tk.kind == TokenKind::BadString) {
+      diagnose("a string is cut by a line break", tk.text());
+    } else if (tk.kind == TokenKind::BadUrl) {
+      diagnose("this url() could not be read", tk.text());
+    }
+    const NodeId id = static_cast<NodeId>(tree_.nodes.size());
+    const NodeId p = stack_.back();
+    Node& n = tree_.nodes.emplace_back();
+    n.kind = k;
+    n.parent = p;
+    n.depth = static_cast<std::uint16_t>(tree_.nodes[p].depth + 1);
+    n.first_token = pos_;
+    n.end_token = pos_ + 1;
+    n.range = tk.text();
+    n.full = tk.full();
+    const NodeId last = last_child_[p];
+    if (last == kNoNode) {
+      tree_.nodes[p].first_child = id;
+    } else {
+      tree_.nodes[last].next_sibling = id;
+    }
+    last_child_[p] = id;
+    last_child_.push_back(kNoNode);
+    ++pos_;
+  }
+  void diagnose(std::string message, Span at) {
+    tree_.diagnostics.push_back(Diagnostic{std::move(message), std::nullopt, at, Severity::Error});
+  }
+
+  struct Checkpoint {
+    std::uint32_t pos;
+    std::size_t nodes;
+    std::size_t diagnostics;
+    std::size_t stack;
+    NodeId parent;
+    NodeId parent_last;
+  };
+  Checkpoint checkpoint() const {
+    const NodeId p = stack_.back();
+    return {pos_, tree_.nodes.size(), tree_.diagnostics.size(), stack_.size(), p, last_child_[p]};
+  }
+  void rollback(const Checkpoint& c) {
+    pos_ = c.pos;
+    stack_.resize(c.stack);
+    tree_.nodes.resize(c.nodes);
+    last_child_.resize(c.nodes);
+    tree_.diagnostics.resize(c.diagnostics);
+    last_child_[c.parent] = c.parent_last;
+    if (c.parent_last == kNoNode) {
+      tree_.nodes[c.parent].first_child = kNoNode;
+    } else {
+      tree_.nodes[c.parent_last].next_sibling = kNoNode;
+    }
+  }
+
+  static bool is_opener(TokenKind k) {
+    return k == TokenKind::LeftParen || k == TokenKind::LeftBracket ||
+           k == TokenKind::LeftBrace || k == TokenKind::Function;
+  }
+  static TokenKind closer_of(TokenKind k) {
+    switch (k) {
+      case TokenKind::LeftBracket: return TokenKind::RightBracket;
+      case TokenKind::LeftBrace: return TokenKind::RightBrace;
+      default: return TokenKind::RightParen;
+    }
+  }
+
+  // Too deep: one BogusBlock over the opener and everything up to its matching closer,
+  // matched without recursion.
+  void bogus_block() {
+    const NodeId id = open(NodeKind::BogusBlock);
+    const Span at = t_[pos_].text();
+    std::vector<TokenKind> closers;
+    closers.push_back(closer_of(kind()));
+    ++pos_;
+    while (!closers.empty() && kind() != TokenKind::Eof) {
+      const TokenKind k = kind();
+      if (is_opener(k)) {
+        closers.push_back(closer_of(k));
+      } else if (k == closers.back()) {
+        closers.pop_back();
+      }
+      ++pos_;
+    }
+    diagnose(fmt::format("blocks nested deeper than {} levels are not read", kMaxDepth), at);
+    close(id);
+  }
+
+  // One component value at pos_.
+  void component() {
+    const TokenKind k = kind();
+    if (!is_opener(k)) {
+      leaf();
+      return;
+    }
+    if (level_ >= kMaxDepth) {
+      bogus_block();
+      return;
+    }
+    const NodeId id = open(k == TokenKind::Function ? NodeKind::Function : NodeKind::SimpleBlock);
+    const std::uint32_t opener = pos_;
+    const TokenKind closer = closer_of(k);
+    ++pos_;
+    ++level_;
+    while (kind() != TokenKind::Eof && kind() != closer) component();
+    --level_;
+    if (kind() == closer) {
+      ++pos_;
+    } else {
+      diagnose("this bracket is not closed", t_[opener].text());
+    }
+    close(id);
+  }
+
+  bool important_follows() const {
+    if (kind() != TokenKind::Delim || text(pos_) != "!") return false;
+    if (kind(pos_ + 1) != TokenKind::Ident || !ascii_iequals(text(pos_ + 1), "important"))
+      return false;
+    const TokenKind after = kind(pos_ + 2);
+    return after == TokenKind::Eof || after == TokenKind::Semicolon ||
+           after == TokenKind::RightBrace;
+  }
+
+  // Component values up to (not including) a token in `stop` at this level, or the end.
+  // With `value`, stops before a final `!important`. With `brace`, stops before a `{`
+  // at this level and says so.
+  void components(std::uint32_t stop, bool value, bool* brace) {
+    while (true) {
+      const TokenKind k = kind();
+      if (k == TokenKind::Eof || (stop & bit(k))) return;
+      if (value && k == TokenKind::Delim && important_follows()) return;
+      if (brace && k == TokenKind::LeftBrace) {
+        // The caller reads this stretch again as a nested rule: stop here so that the
+        // block is read once, not once per enclosing attempt.
+        *brace = true;
+        return;
+      }
+      component();
+    }
+  }
+
+  static bool grouping_rule(std::string_view name) {
+    for (std::string_view g : {"media", "supports", "container", "layer", "scope",
+                               "starting-style", "document", "-moz-document"})
+      if (ascii_iequals(name, g)) return true;
+    return false;
+  }
+  static bool keyframes_rule(std::string_view name) {
+    for (std::string_view g :
+         {"keyframes", "-webkit-keyframes", "-moz-keyframes", "-o-keyframes", "-ms-keyframes"})
+      if (ascii_iequals(name, g)) return true;
+    return false;
+  }
+
+  // A rule's brace block at pos_ (a `{`), its contents read as `list`.
+  void block(NodeKind list) {
+    if (level_ >= kMaxDepth) {
+      bogus_block();
+      return;
+    }
+    const NodeId id = open(NodeKind::Block);
+    const std::uint32_t opener = pos_;
+    ++pos_;
+    ++level_;
+    const NodeId inner = open(list);
+    if (list == NodeKind::RuleList) {
+      rule_list(ListContext::NestedRules, true);
+    } else {
+      declaration_list(true);
+    }
+    close(inner);
+    --level_;
+    if (kind() == TokenKind::RightBrace) {
+      ++pos_;
+    } else {
+      diagnose("this block is not closed", t_[opener].text());
+    }
+    close(id);
+  }
+
+  void at_rule(ListContext context, bool inside_block) {
+    const NodeId id = open(NodeKind::AtRule);
+    std::string name = token_name(tree_.source, t_[pos_]);
+    leaf();
+    const NodeId prelude = open(NodeKind::Prelude);
+    std::uint32_t stop = bit(TokenKind::Semicolon) | bit(TokenKind::LeftBrace);
+    if (inside_block) stop |= bit(TokenKind::RightBrace);
+    components(stop, false, nullptr);
+    close(prelude);
+    if (kind() == TokenKind::Semicolon) {
+      ++pos_;
+    } else if (kind() == TokenKind::LeftBrace) {
+      NodeKind body = NodeKind::DeclarationList;
+      if (keyframes_rule(name) ||
+          (context != ListContext::Declarations && grouping_rule(name)))
+        body = NodeKind::RuleList;
+      block(body);
+    }
+    close(id);
+  }
+
+  void qualified_rule(ListContext context, bool inside_block) {
+    const NodeId id = open(NodeKind::QualifiedRule);
+    const NodeId prelude = open(NodeKind::Prelude);
+    std::uint32_t stop = bit(TokenKind::LeftBrace);
+    if (inside_block) stop |= bit(TokenKind::RightBrace);
+    if (context == ListContext::Declarations) stop |= bit(TokenKind::Semicolon);
+    components(stop, false, nullptr);
+    close(prelude);
+    if (kind() == TokenKind::LeftBrace) {
+      block(NodeKind::DeclarationList);
+    } else {
+      tree_.nodes[id].kind = NodeKind::BogusRule;
+      if (kind() == TokenKind::Semicolon) ++pos_;
+      const std::uint32_t first = tree_.nodes[id].first_token;
+      const Span at = pos_ > first ? Span{t_[first].start, t_[pos_ - 1].end}
+                                   : Span::empty_at(t_[first].start);
+      diagnose("this rule has no block", at);
+    }
+    close(id);
+  }
+
+  void rule_list(ListContext context, bool inside_block) {
+    while (true) {
+      const TokenKind k = kind();
+      if (k == TokenKind::Eof) return;
+      if (k == TokenKind::RightBrace && inside_block) return;
+      if ((k == TokenKind::Cdo || k == TokenKind::Cdc) && context == ListContext::TopRules) {
+        leaf();
+      } else if (k == TokenKind::AtKeyword) {
+        at_rule(context, inside_block);
+      } else if (k == TokenKind::RightBrace) {
+        // Only a list outside any block sees a stray `}`.
+        const NodeId id = open(NodeKind::Bogus);
+        diagnose("this `}` closes nothing", t_[pos_].text());
+        ++pos_;
+        close(id);
+      } else {
+        qualified_rule(context, inside_block);
+      }
+    }
+  }
+
+  bool custom_property(std::uint32_t i) const {
+    const std::string_view raw = text(i);
+    if (raw.starts_with("--")) return true;
+    if (raw.find('\\') == std::string_view::npos) return false;
+    return token_name(tree_.source, t_[i]).starts_with("--");
+  }
+
+  void declaration_item() {
+    const Checkpoint c = checkpoint();
+    const std::uint32_t name = pos_;
+    const NodeId item = open(NodeKind::DeclarationItem);
+    const NodeId decl = open(NodeKind::Declaration);
+    const NodeId prop = open(NodeKind::Property);
+    leaf();
+    ++pos_;  // the colon
+    const NodeId value = open(NodeKind::Value);
+    bool brace = false;
+    const bool custom = custom_property(name);
+    components(bit(TokenKind::Semicolon) | bit(TokenKind::RightBrace), true,
+               custom ? nullptr : &brace);
+    close(value);
+    close(prop);
+    if (brace) {
+      rollback(c);
+      qualified_rule(ListContext::Declarations, in_block_);
+      return;
+    }
+    if (kind() == TokenKind::Delim && important_follows()) {
+      const NodeId imp = open(NodeKind::Important);
+      leaf();
+      leaf();
+      close(imp);
+    }
+    close(decl);
+    if (kind() == TokenKind::Semicolon) ++pos_;
+    close(item);
+  }
+
+  void declaration_list(bool inside_block) {
+    const bool outer = in_block_;
+    in_block_ = inside_block;
+    while (true) {
+      const TokenKind k = kind();
+      if (k == TokenKind::Eof) break;
+      if (k == TokenKind::RightBrace) {
+        if (inside_block) break;
+        const NodeId id = open(NodeKind::BogusDeclarationItem);
+        diagnose("this `}` closes nothing", t_[pos_].text());
+        ++pos_;
+        close(id);
+      } else if (k == TokenKind::Semicolon) {
+        leaf(NodeKind::EmptyItem);
+      } else if (k == TokenKind::AtKeyword) {
+        at_rule(ListContext::Declarations, inside_block);
+      } else if (k == TokenKind::Ident && kind(pos_ + 1) == TokenKind::Colon) {
+        declaration_item();
+      } else {
+        qualified_rule(ListContext::Declarations, inside_block);
+      }
+    }
+    in_block_ = outer;
+  }
+
+  Tree& tree_;
+  const std::vector<Token>& t_;
+  std::vector<NodeId> stack_;
+  std::vector<NodeId> last_child_;
+  std::uint32_t pos_ = 0;
+  std::uint32_t level_ = 0;
+  bool in_block_ = false;
+};
+
+Tree start(std::string_view source) {
+  Tree tree;
+  tree.source = source.substr(0, span::saturate(source.size()));
+  tree.tokens = tokenize(source).tokens;
+  return tree;
+}
+
+}  // namespace
+
+Tree parse_stylesheet(std::string_view source) {
+  Tree tree = start(source);
+  Parser(tree).stylesheet();
+  return tree;
+}
+
+Tree parse_declaration_list(std::string_view source) {
+  Tree tree = start(source);
+  Parser(tree).declaration_list_root();
+  return tree;
+}
+
+Tree parse_rule_list(std::string_view source) {
+  Tree tree = start(source);
+  Parser(tree).rule_list_root();
+  return tree;
+}
+
+Tree parse_component_values(std::string_view source) {
+  Tree tree = start(source);
+  Parser(tree).component_list_root();
+  return tree;
+}
+
+}  // namespace nolda::css::syntax

@@ -1,0 +1,42 @@
+// Reading CSS into the lossless syntax tree.
+//
+// Each entry point tokenizes the text and builds the tree by recursive descent along the
+// CSS Syntax Level 3 structure, with style-rule nesting: a brace block of a style rule
+// (and of at-rules that hold declarations) is a `DeclarationList` that may mix
+// declarations, nested rules and at-rules; the blocks of grouping at-rules at the top
+// level (`@media`, `@supports`, `@container`, `@layer`, `@scope`, `@starting-style`,
+// `@document`) and of `@keyframes` are `RuleList`s. Nothing ever fails: what the grammar
+// drops becomes a bogus node that keeps its tokens, with a diagnostic in the tree.
+//
+// Shapes:
+//   Stylesheet     RuleList; the root also owns the end-of-file token
+//   QualifiedRule  Prelude Block
+//   AtRule         token(@name) Prelude [Block]      (a closing `;` is the rule's last token)
+//   Block          `{` (RuleList | DeclarationList) `}`
+//   DeclarationItem  Declaration [`;`]
+//   Declaration    Property [Important]
+//   Property       token(name) `:` Value
+//   SimpleBlock, Function: their component values between the brackets
+// In a declaration list, `name:` starts a declaration, except that a value holding a
+// top-level `{}` block (and not of a custom property) is read again as a nested rule, so
+// `a:hover { ... }` nests; anything else that is not an at-rule or `;` is a nested rule,
+// and one that meets `;` or the block's end before its own block is a `BogusRule`.
+#pragma once
+
+#include <string_view>
+
+#include "nolda/css/syntax/tree.hpp"
+
+namespace nolda::css::syntax {
+
+// A whole stylesheet (a file or a `<style>` element's text).
+Tree parse_stylesheet(std::string_view source);
+// A list of declarations with no enclosing braces (a `style` attribute); the root is the
+// `DeclarationList`.
+Tree parse_declaration_list(std::string_view source);
+// A list of rules not at the top level of a sheet; the root is the `RuleList`.
+Tree parse_rule_list(std::string_view source);
+// Free component values; the root is a `ComponentList`.
+Tree parse_component_values(std::string_view source);
+
+}  // namespace nolda::css::syntax
