@@ -1,0 +1,92 @@
+// The stylesheet model: a CSS text read into a flat list of declaration-bearing blocks,
+// each given as byte spans into the unchanged text.
+//
+// Nothing of the text is rewritten; editors splice new text into the spans, the cascade
+// ranks the declarations, scoping rewrites selectors in place. The syntax tree the read
+// stands on is released when `parse` returns: a `Stylesheet` is plain owned data that can
+// be moved between threads and read from several at once.
+//
+// Guarantees of every stylesheet `parse` gives:
+//   - every span lies within `source`, start not after end, both on character boundaries;
+//   - in a declaration, `name` starts where `span` starts, `value` lies within `span`,
+//     `span` within `statement` and `statement` within `extent`;
+//   - every `statement` of a block lies within its `body`, and `selector` ends at or
+//     before the start of `body`;
+//   - `blocks` is in increasing order of the start of `body`.
+// Importance is not a field: a declaration is important when its `span` ends after its
+// `value` (the text between holds `!important`).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "nolda/parse.hpp"
+#include "nolda/span.hpp"
+
+namespace nolda::css::model {
+
+// One declaration written directly in a block.
+struct Declaration {
+  Span span;       // from the first byte of the name to the end of the value or `!important`
+  Span name;       // the property name as written (escapes kept, `--` of a custom property kept)
+  Span value;      // the value without `!important`; empty when the declaration has none
+  Span statement;  // `span` with its `;` when it has one
+  Span extent;     // the item with the whitespace and comments attached to it
+  bool terminated = false;  // the item ends with `;`
+
+  bool operator==(const Declaration&) const = default;
+};
+
+// One brace block that holds declarations: a style rule at any depth, a keyframe, an
+// at-rule whose body holds declarations (`@font-face`, `@page`, a conditional rule nested
+// in a style rule). Grouping rules at the top level and `@keyframes` are not blocks; the
+// rules inside them are.
+struct Block {
+  std::vector<Declaration> declarations;  // in source order; nested rules are not listed
+  Span selector;        // the trimmed prelude (`.a, .b`, `@font-face`, `from`); empty when none
+  Span body;            // from the opening `{` through the closing `}`
+  bool nested = false;  // the rule lies inside another brace block
+
+  bool operator==(const Block&) const = default;
+};
+
+struct Stylesheet {
+  std::string source;         // the stylesheet exactly as given
+  std::vector<Block> blocks;  // in order of the start of `body`; nesting shows in `nested`
+  bool clean = true;          // no diagnostic of the read is an error
+
+  bool operator==(const Stylesheet&) const = default;
+
+  // Reads a stylesheet. The owned form takes the text over without copying; the borrowed
+  // forms copy it once. The value is always set; the diagnostics carry line numbers, in
+  // this order: the parser's findings, the byte-order mark, the parts that could not be
+  // understood, then declarations without a value. Never fails.
+  static ParseOutcome<Stylesheet> parse(std::string&& source);
+  static ParseOutcome<Stylesheet> parse(std::string_view source);
+  static ParseOutcome<Stylesheet> parse(const char* source) {
+    return parse(std::string_view(source));
+  }
+
+  // The text of `span` in `source`, or the empty text when the span runs backwards,
+  // reaches past the end, or starts or ends inside a character.
+  static std::string_view text_at(std::string_view source, Span span);
+  std::string_view text_at(Span span) const { return text_at(source, span); }
+};
+
+// Whether `offset` lies on a character boundary of `source`: within it (the end counts)
+// and not inside a well-formed UTF-8 multi-byte character. Each byte that is not part of a
+// well-formed character stands alone, so offsets around it are boundaries.
+bool is_char_boundary(std::string_view source, std::size_t offset);
+
+// The messages of the read, exactly.
+inline constexpr std::string_view kByteOrderMarkMessage =
+    "this stylesheet begins with a byte-order mark; the parser lexes it into the first "
+    "selector, so a cascade would read a compound selector nobody wrote. Splicing is "
+    "unaffected. Write theme.css without a BOM.";
+inline constexpr std::string_view kNotUnderstoodMessage =
+    "this part of the stylesheet could not be understood";
+// "the declaration `{name}` has no value"
+std::string no_value_message(std::string_view name);
+
+}  // namespace nolda::css::model

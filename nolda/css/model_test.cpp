@@ -1,0 +1,376 @@
+#include "nolda/css/model.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace nolda::css::model {
+namespace {
+
+std::string_view at(const Stylesheet& s, Span span) { return s.text_at(span); }
+
+Stylesheet read(std::string_view css) {
+  ParseOutcome<Stylesheet> out = Stylesheet::parse(css);
+  EXPECT_TRUE(out.value.has_value());
+  return std::move(*out.value);
+}
+
+// Checks every guarantee a stylesheet gives its callers; `what` names the input.
+void expect_guarantees(const Stylesheet& s, const std::vector<Diagnostic>& diagnostics,
+                       const std::string& what) {
+  SCOPED_TRACE(what);
+  const std::string_view src = s.source;
+  const auto good = [&](Span span) {
+    return span.start <= span.end && span.end <= src.size() && is_char_boundary(src, span.start) &&
+           is_char_boundary(src, span.end);
+  };
+  const auto within = [](Span inner, Span outer) {
+    return outer.start <= inner.start && inner.end <= outer.end;
+  };
+  std::optional<ByteOffset> previous;
+  for (std::size_t i = 0; i < s.blocks.size(); ++i) {
+    const Block& b = s.blocks[i];
+    SCOPED_TRACE(fmt::format("block {} body {}", i, b.body));
+    ASSERT_TRUE(good(b.selector));
+    ASSERT_TRUE(good(b.body));
+    EXPECT_LE(b.selector.end, b.body.start);
+    EXPECT_EQ(src.substr(b.body.start, 1), "{");
+    if (previous) {
+      EXPECT_LT(*previous, b.body.start);
+    }
+    previous = b.body.start;
+    for (std::size_t k = 0; k < b.declarations.size(); ++k) {
+      const Declaration& d = b.declarations[k];
+      SCOPED_TRACE(fmt::format("declaration {} span {}", k, d.span));
+      for (Span span : {d.span, d.name, d.value, d.statement, d.extent}) ASSERT_TRUE(good(span));
+      EXPECT_EQ(d.name.start, d.span.start);
+      EXPECT_TRUE(within(d.name, d.span));
+      EXPECT_TRUE(within(d.value, d.span));
+      EXPECT_TRUE(within(d.span, d.statement));
+      EXPECT_TRUE(within(d.statement, d.extent));
+      EXPECT_TRUE(within(d.statement, b.body));
+      if (d.terminated) {
+        EXPECT_EQ(src.substr(d.statement.end - 1, 1), ";");
+      }
+      EXPECT_EQ(d.terminated, d.statement.end > d.span.end);
+    }
+  }
+  bool clean = true;
+  for (const Diagnostic& d : diagnostics) {
+    EXPECT_TRUE(d.line.has_value());
+    EXPECT_TRUE(d.span.start <= d.span.end && d.span.end <= src.size()) << d.message;
+    if (d.is_error()) clean = false;
+  }
+  EXPECT_EQ(s.clean, clean);
+}
+
+TEST(CssModel, EmptySourceIsClean) {
+  const ParseOutcome<Stylesheet> out = Stylesheet::parse("");
+  ASSERT_TRUE(out.value);
+  EXPECT_TRUE(out.value->blocks.empty());
+  EXPECT_TRUE(out.diagnostics.empty());
+  EXPECT_TRUE(out.value->clean);
+}
+
+TEST(CssModel, OwnedAndBorrowedReadsAgree) {
+  const std::string css = ".a { color: red; } @media (x) { .b { margin: 0 !important } }";
+  std::string owned = css;
+  const char* data = owned.data();
+  const ParseOutcome<Stylesheet> a = Stylesheet::parse(std::move(owned));
+  const ParseOutcome<Stylesheet> b = Stylesheet::parse(std::string_view(css));
+  const ParseOutcome<Stylesheet> c = Stylesheet::parse(css);
+  ASSERT_TRUE(a.value && b.value && c.value);
+  EXPECT_EQ(*a.value, *b.value);
+  EXPECT_EQ(*a.value, *c.value);
+  EXPECT_EQ(a.diagnostics, b.diagnostics);
+  EXPECT_EQ(a.value->source, css);
+  // The owned text is taken over, not copied (a long text keeps its buffer when moved).
+  EXPECT_EQ(a.value->source.data(), data);
+}
+
+TEST(CssModel, ByteOrderMark) {
+  {
+    // The parser reads a lone mark as a rule without a block, which is an error of its
+    // own; the mark itself is a warning on line 1 at 0..0.
+    const ParseOutcome<Stylesheet> out = Stylesheet::parse("\xEF\xBB\xBF");
+    std::size_t marks = 0;
+    for (const Diagnostic& d : out.diagnostics) {
+      if (d.message != kByteOrderMarkMessage) continue;
+      ++marks;
+      EXPECT_EQ(d.line, 1u);
+      EXPECT_EQ(d.span, Span{});
+      EXPECT_EQ(d.severity, Severity::Warning);
+    }
+    EXPECT_EQ(marks, 1u);
+  }
+  {
+    // A mark before a rule is a warning only: the read stays clean.
+    const ParseOutcome<Stylesheet> out = Stylesheet::parse("\xEF\xBB\xBF\na { x: 1 }\nb { y: }");
+    ASSERT_EQ(out.diagnostics.size(), 2u);
+    EXPECT_EQ(out.diagnostics[0].message, kByteOrderMarkMessage);
+    EXPECT_EQ(out.diagnostics[0].line, 1u);
+    EXPECT_EQ(out.diagnostics[1].line, 3u);
+    const ParseOutcome<Stylesheet> clean = Stylesheet::parse("\xEF\xBB\xBF a { x: 1 }");
+    ASSERT_EQ(clean.diagnostics.size(), 1u);
+    EXPECT_TRUE(clean.value->clean);
+  }
+  {
+    const ParseOutcome<Stylesheet> out = Stylesheet::parse("\xEF\xBB");
+    for (const Diagnostic& d : out.diagnostics) EXPECT_NE(d.message, kByteOrderMarkMessage);
+  }
+  for (std::string_view css :
+       {"\xEF\xBB\xBF.a { color: red }", "\xEF\xBB\xBF\n  .a\t{ color: red }"}) {
+    SCOPED_TRACE(css);
+    const ParseOutcome<Stylesheet> out = Stylesheet::parse(css);
+    ASSERT_EQ(out.value->blocks.size(), 1u);
+    EXPECT_EQ(at(*out.value, out.value->blocks[0].selector), ".a");
+    EXPECT_TRUE(out.value->clean);
+    ASSERT_EQ(out.value->blocks[0].declarations.size(), 1u);
+  }
+}
+
+TEST(CssModel, DeclarationSpans) {
+  struct Case {
+    std::string_view css;
+    std::string_view span, name, value, statement, extent;
+    bool terminated;
+  };
+  const Case cases[] = {
+      {"a { color: red !important; }", "color: red !important", "color", "red",
+       "color: red !important;", "color: red !important; ", true},
+      {"a { color: red }", "color: red", "color", "red", "color: red", "color: red ", false},
+      {"a{--x:  1px 2px ;}", "--x:  1px 2px", "--x", "1px 2px", "--x:  1px 2px ;",
+       "--x:  1px 2px ;", true},
+      {"a{ co\\6cor : red/*c*/!IMPORTANT}", "co\\6cor : red/*c*/!IMPORTANT", "co\\6cor", "red",
+       "co\\6cor : red/*c*/!IMPORTANT", "co\\6cor : red/*c*/!IMPORTANT", false},
+      {"a{width: calc(1px + /* x */ 2px) /* after */;}", "width: calc(1px + /* x */ 2px)", "width",
+       "calc(1px + /* x */ 2px)", "width: calc(1px + /* x */ 2px) /* after */;",
+       "width: calc(1px + /* x */ 2px) /* after */;", true},
+      {"a{b:\xC3\xA9t\xC3\xA9}", "b:\xC3\xA9t\xC3\xA9", "b", "\xC3\xA9t\xC3\xA9",
+       "b:\xC3\xA9t\xC3\xA9", "b:\xC3\xA9t\xC3\xA9", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.css);
+    const ParseOutcome<Stylesheet> out = Stylesheet::parse(c.css);
+    const Stylesheet& s = *out.value;
+    EXPECT_TRUE(s.clean);
+    ASSERT_EQ(s.blocks.size(), 1u);
+    ASSERT_EQ(s.blocks[0].declarations.size(), 1u);
+    const Declaration& d = s.blocks[0].declarations[0];
+    EXPECT_EQ(at(s, d.span), c.span);
+    EXPECT_EQ(at(s, d.name), c.name);
+    EXPECT_EQ(at(s, d.value), c.value);
+    EXPECT_EQ(at(s, d.statement), c.statement);
+    EXPECT_EQ(at(s, d.extent), c.extent);
+    EXPECT_EQ(d.terminated, c.terminated);
+    expect_guarantees(s, out.diagnostics, std::string(c.css));
+  }
+}
+
+TEST(CssModel, CommentsBetweenDeclarationsFallIntoExtents) {
+  const Stylesheet s = read("a {\n  /* one */\n  color: red; /* two */\n  margin: 0;\n}");
+  ASSERT_EQ(s.blocks.size(), 1u);
+  ASSERT_EQ(s.blocks[0].declarations.size(), 2u);
+  const Declaration& first = s.blocks[0].declarations[0];
+  EXPECT_EQ(at(s, first.statement), "color: red;");
+  EXPECT_EQ(at(s, first.extent), "  /* one */\n  color: red; /* two */\n");
+  EXPECT_EQ(at(s, s.blocks[0].declarations[1].extent), "  margin: 0;\n");
+}
+
+TEST(CssModel, MissingValue) {
+  struct Case {
+    std::string_view css;
+    std::string_view span;
+    Span value;
+  };
+  const Case cases[] = {
+      {"a{color:}", "color:", Span{8, 8}},
+      {"a{color:;}", "color:", Span{8, 8}},
+      {"a { color: ; }", "color:", Span{10, 10}},
+      {"a { color: /* none */ }", "color:", Span{10, 10}},
+      {"a { color: !important }", "color: !important", Span{11, 11}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.css);
+    const ParseOutcome<Stylesheet> out = Stylesheet::parse(c.css);
+    const Stylesheet& s = *out.value;
+    ASSERT_EQ(s.blocks.size(), 1u);
+    ASSERT_EQ(s.blocks[0].declarations.size(), 1u);
+    const Declaration& d = s.blocks[0].declarations[0];
+    EXPECT_EQ(at(s, d.span), c.span);
+    EXPECT_EQ(d.value, c.value);
+    EXPECT_FALSE(s.clean);
+    ASSERT_EQ(out.diagnostics.size(), 1u);
+    EXPECT_EQ(out.diagnostics[0].message, "the declaration `color` has no value");
+    EXPECT_EQ(out.diagnostics[0].span, d.span);
+    EXPECT_EQ(out.diagnostics[0].line, 1u);
+    expect_guarantees(s, out.diagnostics, std::string(c.css));
+  }
+}
+
+TEST(CssModel, BlocksAndNesting) {
+  struct Expected {
+    std::string_view selector;
+    bool nested;
+    std::size_t declarations;
+  };
+  struct Case {
+    std::string_view css;
+    std::vector<Expected> blocks;
+  };
+  const Case cases[] = {
+      {".a { color: red; .b { color: blue } }", {{".a", false, 1}, {".b", true, 1}}},
+      {"@media (min-width: 600px) { .a { color: red } }", {{".a", true, 1}}},
+      {".a { @media (x) { color: red } }", {{".a", false, 0}, {"@media (x)", true, 1}}},
+      {"@keyframes spin { from { opacity: 0 } to { opacity: 1 } }",
+       {{"from", true, 1}, {"to", true, 1}}},
+      {"@keyframes s { 50% { opacity: 0 } }", {{"50%", true, 1}}},
+      {"@font-face { font-family: X; src: url(x.woff2) }", {{"@font-face", false, 2}}},
+      {"@import url(a.css);\n@charset \"utf-8\";", {}},
+      {"@page :first { margin: 1in; @top-left { content: 'x' } }",
+       {{"@page :first", false, 1}, {"@top-left", true, 1}}},
+      {"@supports (display: grid) { @media screen { .a, .b > c { x: 1; y: 2 } } }",
+       {{".a, .b > c", true, 2}}},
+      {"@layer base { .a { x: 1 } } @layer a, b;", {{".a", true, 1}}},
+      {"a:hover { x: 1; b:focus { y: 2 } }", {{"a:hover", false, 1}, {"b:focus", true, 1}}},
+      {"  .a  /* note */\n{x:1}", {{".a  /* note */", false, 1}}},
+      {".a\xC2\xA0\xE3\x80\x80{x:1}", {{".a", false, 1}}},
+      {".a { ; x: 1;; y: 2 }", {{".a", false, 2}}},
+      {".a {}", {{".a", false, 0}}},
+      // An unknown at-rule's body may mix declarations and rules, like a style rule's.
+      {"@foo bar { .a { x: 1 } b: c }", {{"@foo bar", false, 1}, {".a", true, 1}}},
+      {"@-webkit-keyframes k { to { x: 1 } }", {{"to", true, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.css);
+    const ParseOutcome<Stylesheet> out = Stylesheet::parse(c.css);
+    const Stylesheet& s = *out.value;
+    EXPECT_TRUE(s.clean);
+    ASSERT_EQ(s.blocks.size(), c.blocks.size());
+    for (std::size_t i = 0; i < c.blocks.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(at(s, s.blocks[i].selector), c.blocks[i].selector);
+      EXPECT_EQ(s.blocks[i].nested, c.blocks[i].nested);
+      EXPECT_EQ(s.blocks[i].declarations.size(), c.blocks[i].declarations);
+    }
+    expect_guarantees(s, out.diagnostics, std::string(c.css));
+  }
+}
+
+TEST(CssModel, BodySpansContainNestedBodies) {
+  const Stylesheet s = read(".a { x: 1; .b { y: 2; .c { z: 3 } } }");
+  ASSERT_EQ(s.blocks.size(), 3u);
+  EXPECT_EQ(at(s, s.blocks[0].body), "{ x: 1; .b { y: 2; .c { z: 3 } } }");
+  EXPECT_EQ(at(s, s.blocks[1].body), "{ y: 2; .c { z: 3 } }");
+  EXPECT_EQ(at(s, s.blocks[2].body), "{ z: 3 }");
+  EXPECT_EQ(at(s, s.blocks[2].selector), ".c");
+}
+
+TEST(CssModel, EmptyPreludes) {
+  // An empty prelude gives an empty selector at the body start. The rule of a top-level
+  // block with no prelude begins with its own `{`, which counts as nesting.
+  const Stylesheet s = read("{ x: 1 }\n.a { {y: 2} }");
+  ASSERT_EQ(s.blocks.size(), 3u);
+  EXPECT_EQ(s.blocks[0].selector, Span::empty_at(0));
+  EXPECT_TRUE(s.blocks[0].nested);
+  EXPECT_EQ(s.blocks[2].selector, Span::empty_at(14));
+  EXPECT_TRUE(s.blocks[2].nested);
+}
+
+TEST(CssModel, LinesCountLineFeedsOnly) {
+  for (std::string_view css : {"a{x:1}\r\nb{y:2}\r\nc{z:}", "a{x:1}\nb{y:2}\nc{z:}"}) {
+    SCOPED_TRACE(css);
+    const ParseOutcome<Stylesheet> out = Stylesheet::parse(css);
+    ASSERT_EQ(out.diagnostics.size(), 1u);
+    EXPECT_EQ(out.diagnostics[0].line, 3u);
+  }
+  const ParseOutcome<Stylesheet> cr = Stylesheet::parse("a{x:1}\rb{y:2}\rc{z:}");
+  ASSERT_EQ(cr.diagnostics.size(), 1u);
+  EXPECT_EQ(cr.diagnostics[0].line, 1u);
+}
+
+TEST(CssModel, TextAt) {
+  const std::string src = "a\xC3\xA9z";  // a, é (2 bytes), z
+  struct Case {
+    Span span;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {Span{0, 1}, "a"}, {Span{1, 3}, "\xC3\xA9"}, {Span{0, 4}, src},
+      {Span{4, 4}, ""},  {Span{5, 3}, ""},         {Span{3, 5}, ""},
+      {Span{2, 3}, ""},  {Span{0, 2}, ""},         {Span{5, 5}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{}", c.span));
+    EXPECT_EQ(Stylesheet::text_at(src, c.span), c.text);
+  }
+  // A lone bad byte is a character of its own; offsets inside a four-byte character are not
+  // boundaries.
+  const std::string bad = "a\xFF\xF0\x9F\x98\x80";
+  EXPECT_EQ(Stylesheet::text_at(bad, Span{1, 2}), "\xFF");
+  EXPECT_EQ(Stylesheet::text_at(bad, Span{2, 6}), "\xF0\x9F\x98\x80");
+  EXPECT_EQ(Stylesheet::text_at(bad, Span{2, 5}), "");
+  EXPECT_EQ(Stylesheet::text_at(bad, Span{3, 6}), "");
+}
+
+TEST(CssModel, GuaranteesHoldOnRealStylesheets) {
+  const std::filesystem::path dir =
+      std::filesystem::path(NOLDA_SOURCE_DIR) / "../shared/corpus/css-real";
+  if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no corpus at " << dir;
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".css") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string css((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const ParseOutcome<Stylesheet> out = Stylesheet::parse(std::move(css));
+    ASSERT_TRUE(out.value);
+    // Every finding on these files is a custom property left empty (`--x: ;`), which the
+    // read reports as a declaration without a value.
+    for (const Diagnostic& d : out.diagnostics) {
+      EXPECT_TRUE(d.message.starts_with("the declaration `--"))
+          << entry.path() << ": " << d.message;
+      EXPECT_TRUE(d.message.ends_with("` has no value")) << d.message;
+    }
+    EXPECT_FALSE(out.value->blocks.empty()) << entry.path();
+    expect_guarantees(*out.value, out.diagnostics, entry.path().string());
+    ++files;
+  }
+  EXPECT_GT(files, 0u);
+}
+
+TEST(CssModel, GuaranteesHoldOnRandomInput) {
+  // Fragments that exercise the parser's recovery, glued at random, with random bytes
+  // (including broken UTF-8) sprinkled in.
+  // clang-format off
+  const std::vector<std::string> fragments = {
+      "a", ".b", "{", "}", ";", ":", " ", "\n", "\r\n", "color", "--x", "!important", "!",
+      "@media", "@font-face", "@keyframes", "from", "(", ")", "[", "]", "\"", "'", "/*", "*/",
+      "url(", "\\", "\xEF\xBB\xBF", "\xC3\xA9", "\xE3\x80\x80", "\xF0\x9F\x98\x80", "\xFF",
+      "\xC3", "1px", ",", "&", ">", "#id", "<!--", "-->", "\t", "\xC2\xA0"
+  };
+  // clang-format on
+  std::mt19937 rng(20261217);
+  for (int round = 0; round < 3000; ++round) {
+    std::string css;
+    const int n = static_cast<int>(rng() % 40);
+    for (int i = 0; i < n; ++i) {
+      if (rng() % 10 == 0) {
+        css.push_back(static_cast<char>(rng() % 256));
+      } else {
+        css += fragments[rng() % fragments.size()];
+      }
+    }
+    const ParseOutcome<Stylesheet> out = Stylesheet::parse(css);
+    ASSERT_TRUE(out.value);
+    expect_guarantees(*out.value, out.diagnostics, fmt::format("round {}: {:?}", round, css));
+    if (HasFatalFailure() || HasNonfatalFailure()) break;
+  }
+}
+
+}  // namespace
+}  // namespace nolda::css::model
