@@ -1,0 +1,70 @@
+// The conditions a style rule stands under: the at-rules around it and its nesting.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "nolda/css/cascade/source.hpp"
+#include "nolda/css/model.hpp"
+#include "nolda/span.hpp"
+
+namespace nolda::cascade::rules {
+
+// Inside `@media`: the query list as written after `@media`, trimmed, case kept.
+struct Media {
+  std::string query;
+  bool operator==(const Media&) const = default;
+};
+
+// Inside `@layer` with an undotted name; no name for an anonymous layer.
+struct Layer {
+  std::optional<std::string> name;
+  bool operator==(const Layer&) const = default;
+};
+
+// A condition the cascade cannot decide, by label: "@container", "@supports", "@scope",
+// "@layer" (dotted names, layers inside layers), "nesting", or "@" and the lower-cased
+// at-rule name for any other at-rule.
+struct Unsupported {
+  std::string label;
+  bool operator==(const Unsupported&) const = default;
+};
+
+using Condition = std::variant<Media, Layer, Unsupported>;
+
+inline constexpr std::string_view kNestingLabel = "nesting";
+inline constexpr std::string_view kLayerLabel = "@layer";
+
+// The condition an at-rule with this prelude puts on the rules inside it.
+Condition condition_of(std::string_view prelude);
+
+// The index of the innermost style block (selector text not beginning with `@`; an empty
+// selector counts as a style rule) whose braces strictly enclose `range`: the one whose
+// body begins last, the later in the list among equal starts. None when there is none.
+std::optional<std::size_t> innermost_style_rule(std::string_view source,
+                                                std::span<const css::model::Block> blocks,
+                                                Span range);
+
+// An at-rule block nested in a style rule, whose body holds that rule's declarations.
+struct NestedAtRule {
+  Span body;                 // its braces, `{` through `}`
+  std::string_view prelude;  // e.g. `@media (min-width: 600px)`
+};
+
+// The conditions of the style block `blocks[rule]` (or, when `at_rule` is given, of the
+// declarations written directly inside that at-rule nested in it), outermost first.
+// `scanned` are the blocks `scan_source` found in the same source. Two or more layer
+// conditions all become `Unsupported` "@layer": the layer of a layer inside a layer is
+// a dotted name the cascade does not order. An out-of-range `rule` gives no conditions.
+std::vector<Condition> conditions_of(std::string_view source,
+                                     std::span<const css::model::Block> blocks,
+                                     std::span<const source::ScannedBlock> scanned,
+                                     std::size_t rule,
+                                     const std::optional<NestedAtRule>& at_rule = std::nullopt);
+
+}  // namespace nolda::cascade::rules
