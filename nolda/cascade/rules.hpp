@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "nolda/css/cascade/source.hpp"
+#include "nolda/cascade/source.hpp"
 #include "nolda/css/model.hpp"
 #include "nolda/span.hpp"
 

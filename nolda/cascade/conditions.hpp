@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-#include "nolda/css/cascade/rules.hpp"
+#include "nolda/cascade/rules.hpp"
 
 namespace nolda::cascade::conditions {
 

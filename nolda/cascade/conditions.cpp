@@ -1,8 +1,8 @@
-#include "nolda/css/cascade/conditions.hpp"
+#include "nolda/cascade/conditions.hpp"
 
 #include <algorithm>
 
-#include "nolda/css/cascade/media.hpp"
+#include "nolda/cascade/media.hpp"
 
 namespace nolda::cascade::conditions {
 

@@ -1,4 +1,4 @@
-#include "nolda/css/cascade/rules.hpp"
+#include "nolda/cascade/rules.hpp"
 
 #include <gtest/gtest.h>
 

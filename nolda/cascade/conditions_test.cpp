@@ -1,4 +1,4 @@
-#include "nolda/css/cascade/conditions.hpp"
+#include "nolda/cascade/conditions.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "nolda/css/cascade/source.hpp"
+#include "nolda/cascade/source.hpp"
 
 namespace nolda::cascade::conditions {
 namespace {

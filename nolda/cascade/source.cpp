@@ -1,4 +1,4 @@
-#include "nolda/css/cascade/source.hpp"
+#include "nolda/cascade/source.hpp"
 
 #include <algorithm>
 #include <limits>

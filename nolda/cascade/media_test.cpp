@@ -1,4 +1,4 @@
-#include "nolda/css/cascade/media.hpp"
+#include "nolda/cascade/media.hpp"
 
 #include <gtest/gtest.h>
 
