@@ -1,4 +1,5 @@
 #include "nolda/decl_scanner.hpp"
+#include "nolda/core/utf8.hpp"
 
 #include <limits>
 
@@ -16,16 +17,6 @@ bool starts_comment(std::string_view text, std::size_t at, std::size_t to) {
   return at + 1 < to && text[at] == '/' && text[at + 1] == '*';
 }
 
-bool equals_ascii_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // Adds the base to a span's ends, saturating, and keeps the end from falling before the start.
 Span shifted(Range r, ByteOffset base) {
@@ -99,7 +90,7 @@ std::optional<std::size_t> important_start(std::string_view text, std::size_t fr
   }
   if (!bang) return std::nullopt;
   Range rest = trim_range(text, *bang + 1, to);
-  if (!equals_ascii_nocase(text.substr(rest.start, rest.end - rest.start), "important")) {
+  if (!utf8::eq_ascii_ci(text.substr(rest.start, rest.end - rest.start), "important")) {
     return std::nullopt;
   }
   return bang;

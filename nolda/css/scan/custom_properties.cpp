@@ -4,6 +4,7 @@
 
 #include "nolda/css/scan/selectors.hpp"
 #include "nolda/css/syntax/parse.hpp"
+#include "nolda/core/utf8.hpp"
 
 namespace nolda::css::scan {
 
@@ -33,23 +34,13 @@ bool is_identifier(const syn::Tree& tree, syn::NodeId id) {
 
 bool is_custom_name(std::string_view name) { return name.size() >= 2 && name.starts_with("--"); }
 
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 bool is_property_at_rule(const syn::Tree& tree, syn::NodeId id) {
   const syn::Node& n = tree.node(id);
   if (n.kind != syn::NodeKind::AtRule || n.first_child == syn::kNoNode) return false;
   const syn::Token* t = tree.token_of(n.first_child);
   return t != nullptr && t->kind == syn::TokenKind::AtKeyword &&
-         ascii_iequals(syn::token_name(tree.source, *t), "property");
+         utf8::eq_ascii_ci(syn::token_name(tree.source, *t), "property");
 }
 
 }  // namespace
@@ -107,7 +98,7 @@ std::optional<std::string> declared_custom_property_name(const syn::Tree& tree,
       name = decode_css_identifier(tree.text_of(n));
       break;
     }
-  if (!name || !ascii_iequals(*name, "initial-value")) return name;
+  if (!name || !utf8::eq_ascii_ci(*name, "initial-value")) return name;
   // The descriptor belongs to the property the nearest `@property` rule registers.
   for (syn::NodeId a = tree.node(property).parent; a != syn::kNoNode; a = tree.node(a).parent) {
     if (!is_property_at_rule(tree, a)) continue;

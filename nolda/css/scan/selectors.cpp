@@ -4,6 +4,7 @@
 
 #include "nolda/css/scan/keyframes.hpp"
 #include "nolda/css/syntax/parse.hpp"
+#include "nolda/core/utf8.hpp"
 
 namespace nolda::css::scan {
 
@@ -19,48 +20,21 @@ std::uint32_t hex_value(char c) {
   if (c >= 'a' && c <= 'f') return static_cast<std::uint32_t>(c - 'a' + 10);
   return static_cast<std::uint32_t>(c - 'A' + 10);
 }
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 bool is_escape_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
 
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // Functional pseudo-classes and pseudo-elements whose arguments are selectors.
 bool takes_selectors(std::string_view name) {
   for (std::string_view f : {"not", "is", "where", "has", "matches", "any", "-webkit-any",
                              "-moz-any", "host", "host-context", "slotted", "cue"})
-    if (ascii_iequals(name, f)) return true;
+    if (utf8::eq_ascii_ci(name, f)) return true;
   return false;
 }
 bool is_nth(std::string_view name) {
   for (std::string_view f : {"nth-child", "nth-last-child"})
-    if (ascii_iequals(name, f)) return true;
+    if (utf8::eq_ascii_ci(name, f)) return true;
   return false;
 }
 
@@ -115,7 +89,7 @@ class SelectorReader {
       // `:nth-child(2n+1 of li.x)`: the selectors follow the keyword `of`.
       for (std::size_t i = 0; i < args.size(); ++i)
         if (is_kind(args[i], syn::TokenKind::Ident) &&
-            ascii_iequals(tree_.text_of(args[i]), "of")) {
+            utf8::eq_ascii_ci(tree_.text_of(args[i]), "of")) {
           read_items(args, i + 1);
           break;
         }
@@ -284,7 +258,7 @@ std::string decode_css_identifier(std::string_view text) {
         value = value * 16 + hex_value(text[j++]);
       if (j < text.size() && is_escape_space(text[j])) ++j;
       if (value == 0 || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) value = 0xFFFD;
-      append_utf8(out, value);
+      utf8::append_code_point(out, value);
       i = j;
       continue;
     }

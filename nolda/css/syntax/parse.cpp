@@ -1,4 +1,5 @@
 #include "nolda/css/syntax/parse.hpp"
+#include "nolda/core/utf8.hpp"
 
 #include <cstring>
 
@@ -9,16 +10,6 @@ namespace {
 
 constexpr std::uint32_t bit(TokenKind k) { return 1u << static_cast<std::uint32_t>(k); }
 
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 enum class ListContext { TopRules, NestedRules, Declarations };
 
@@ -210,7 +201,7 @@ class Parser {
 
   bool important_follows() const {
     if (kind() != TokenKind::Delim || text(pos_) != "!") return false;
-    if (kind(pos_ + 1) != TokenKind::Ident || !ascii_iequals(text(pos_ + 1), "important"))
+    if (kind(pos_ + 1) != TokenKind::Ident || !utf8::eq_ascii_ci(text(pos_ + 1), "important"))
       return false;
     const TokenKind after = kind(pos_ + 2);
     return after == TokenKind::Eof || after == TokenKind::Semicolon ||
@@ -238,13 +229,13 @@ class Parser {
   static bool grouping_rule(std::string_view name) {
     for (std::string_view g : {"media", "supports", "container", "layer", "scope",
                                "starting-style", "document", "-moz-document"})
-      if (ascii_iequals(name, g)) return true;
+      if (utf8::eq_ascii_ci(name, g)) return true;
     return false;
   }
   static bool keyframes_rule(std::string_view name) {
     for (std::string_view g :
          {"keyframes", "-webkit-keyframes", "-moz-keyframes", "-o-keyframes", "-ms-keyframes"})
-      if (ascii_iequals(name, g)) return true;
+      if (utf8::eq_ascii_ci(name, g)) return true;
     return false;
   }
 

@@ -1,4 +1,5 @@
 #include "nolda/css/syntax/tokenizer.hpp"
+#include "nolda/core/utf8.hpp"
 
 #include <algorithm>
 #include <array>
@@ -69,23 +70,9 @@ inline Decoded decode(const unsigned char* s, std::uint32_t p, std::uint32_t n) 
   return {kReplacement, 1};
 }
 
+// NUL and what no UTF-8 can hold become U+FFFD, as CSS preprocessing says.
 void append_utf8(std::string& out, char32_t cp) {
-  if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = kReplacement;
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
+  utf8::append_code_point(out, cp == 0 ? kReplacement : cp);
 }
 
 inline bool is_newline(unsigned char c) { return c == '\n' || c == '\r' || c == '\f'; }
