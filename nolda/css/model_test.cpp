@@ -95,9 +95,11 @@ TEST(CssModel, OwnedAndBorrowedReadsAgree) {
 
 TEST(CssModel, ByteOrderMark) {
   {
-    // The parser reads a lone mark as a rule without a block, which is an error of its
-    // own; the mark itself is a warning on line 1 at 0..0.
+    // A lone mark gives only its warning, on line 1 at 0..0, and the read stays clean.
     const ParseOutcome<Stylesheet> out = Stylesheet::parse("\xEF\xBB\xBF");
+    ASSERT_TRUE(out.value);
+    EXPECT_TRUE(out.value->clean);
+    EXPECT_EQ(out.diagnostics.size(), 1u);
     std::size_t marks = 0;
     for (const Diagnostic& d : out.diagnostics) {
       if (d.message != kByteOrderMarkMessage) continue;

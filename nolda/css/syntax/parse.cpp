@@ -314,6 +314,10 @@ class Parser {
       if (k == TokenKind::RightBrace && inside_block) return;
       if ((k == TokenKind::Cdo || k == TokenKind::Cdc) && context == ListContext::TopRules) {
         leaf();
+      } else if (context == ListContext::TopRules && lone_byte_order_mark()) {
+        // A sheet that holds nothing but a byte-order mark has no rule to read; the mark
+        // stays a token of its own (readers report it) instead of a rule without a block.
+        leaf();
       } else if (k == TokenKind::AtKeyword) {
         at_rule(context, inside_block);
       } else if (k == TokenKind::RightBrace) {
@@ -326,6 +330,12 @@ class Parser {
         qualified_rule(context, inside_block);
       }
     }
+  }
+
+  // The current token is the byte-order mark at the very start, and nothing follows it.
+  bool lone_byte_order_mark() const {
+    return kind() == TokenKind::Ident && t_[pos_].start == 0 && text(pos_) == "\xEF\xBB\xBF" &&
+           kind(pos_ + 1) == TokenKind::Eof;
   }
 
   bool custom_property(std::uint32_t i) const {
