@@ -21,10 +21,11 @@
 // unexplained difference, 77 when the npm packages are not installed (CTest reports the
 // test as skipped).
 
-import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+
+import { runInspect } from './inspect_run.mjs';
 
 const SKIP = 77;
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -59,26 +60,6 @@ function usage() {
   process.exit(2);
 }
 
-// Runs the inspect tool on one file. Returns { out } or { crash: text }.
-function inspectCss(inspect, file) {
-  const run = spawnSync(inspect, ['css', file], { maxBuffer: 1 << 30 });
-  const stderr = (run.stderr ? run.stderr.toString('utf8') : '').trim();
-  if (run.error) return { crash: `could not run ${inspect}: ${run.error.message}` };
-  if (run.signal) return { crash: `killed by ${run.signal}\n${stderr}` };
-  if (run.status !== 0) return { crash: `exit status ${run.status}\n${stderr}` };
-  if (stderr) return { crash: `wrote to standard error:\n${stderr}` };
-  let text;
-  try {
-    text = new TextDecoder('utf-8', { fatal: true }).decode(run.stdout);
-  } catch {
-    return { crash: 'printed text that is not valid UTF-8' };
-  }
-  try {
-    return { out: JSON.parse(text) };
-  } catch (e) {
-    return { crash: `printed no valid JSON: ${e.message}` };
-  }
-}
 
 // The model's guarantees, checked on its output. Returns a list of sentences.
 function guarantees(out, size) {
@@ -244,7 +225,7 @@ async function main() {
   for (const name of files) {
     const file = path.join(dir, name);
     const bytes = fs.readFileSync(file);
-    const run = inspectCss(inspect, file);
+    const run = runInspect(inspect, 'css', file);
     if (run.crash) {
       console.log(`FAIL ${name}: ${run.crash}`);
       failed = true;

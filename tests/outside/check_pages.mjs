@@ -17,10 +17,11 @@
 // Exit status: 0 all good, 1 a crash, a broken invariant or an unexplained difference,
 // 77 when the npm packages are not installed (CTest reports the test as skipped).
 
-import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+
+import { runInspect } from './inspect_run.mjs';
 
 const SKIP = 77;
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -31,29 +32,9 @@ function usage() {
   process.exit(2);
 }
 
-// Runs the inspect tool on one file. Returns { out } or { crash: text }.
+// Runs the inspect tool's page reader on one file (or on `input`).
 export function inspectPage(inspect, file, input) {
-  const args = ['page', input === undefined ? file : '-'];
-  const run = spawnSync(inspect, args, {
-    input,
-    maxBuffer: 1 << 30,
-  });
-  const stderr = (run.stderr ? run.stderr.toString('utf8') : '').trim();
-  if (run.error) return { crash: `could not run ${inspect}: ${run.error.message}` };
-  if (run.signal) return { crash: `killed by ${run.signal}\n${stderr}` };
-  if (run.status !== 0) return { crash: `exit status ${run.status}\n${stderr}` };
-  if (stderr) return { crash: `wrote to standard error:\n${stderr}` };
-  let text;
-  try {
-    text = new TextDecoder('utf-8', { fatal: true }).decode(run.stdout);
-  } catch {
-    return { crash: 'printed text that is not valid UTF-8' };
-  }
-  try {
-    return { out: JSON.parse(text) };
-  } catch (e) {
-    return { crash: `printed no valid JSON: ${e.message}` };
-  }
+  return runInspect(inspect, 'page', file, input);
 }
 
 function indent(text, by = '      ') {
