@@ -3,12 +3,17 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nolda_inspect {
 
-// Runs one subcommand on the whole input text; prints to stdout and returns the exit code.
-using Run = int (*)(std::string_view input);
+// Runs one subcommand on the whole text of its first argument (a file, or standard input
+// for "-") and the arguments after it; prints to stdout and returns the exit code.
+using Run = int (*)(std::string_view input, const std::vector<std::string>& args);
 
-bool register_subcommand(const char* name, const char* usage, Run run);
+// `max_args` is the most arguments the subcommand takes after its input; more is a usage
+// error, answered before the subcommand runs. A subcommand reads any further file it names
+// itself.
+bool register_subcommand(const char* name, const char* usage, Run run, std::size_t max_args = 0);
 
 }  // namespace nolda_inspect

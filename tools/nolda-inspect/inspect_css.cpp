@@ -19,6 +19,7 @@
 // holds; the reader never fails.
 #include <cstdio>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "nolda/css/model.hpp"
@@ -99,7 +100,7 @@ json::Value diagnostic_value(const nolda::Diagnostic& d) {
   return out;
 }
 
-int run_css(std::string_view input) {
+int run_css(std::string_view input, const std::vector<std::string>& /*args*/) {
   const nolda::ParseOutcome<Stylesheet> outcome = Stylesheet::parse(input);
   if (!outcome.value) {
     std::fprintf(stderr, "nolda-inspect css: the reader gave no stylesheet\n");

@@ -3,6 +3,7 @@
 // newline (exit 0), or prints the reader's failure sentence (exit 1).
 #include <cstdio>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "nolda/json/read.hpp"
@@ -12,7 +13,7 @@
 namespace nolda_inspect {
 namespace {
 
-int run_json(std::string_view input) {
+int run_json(std::string_view input, const std::vector<std::string>& /*args*/) {
   auto value = nolda::json::parse(input);
   if (!value) {
     std::printf("%s\n", value.error().to_string().c_str());

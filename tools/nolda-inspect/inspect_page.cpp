@@ -19,6 +19,7 @@
 // The exit status is 0 whatever the file holds; the reader never fails.
 #include <cstdio>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "nolda/charref.hpp"
@@ -135,7 +136,7 @@ json::Value diagnostic_value(const nolda::Diagnostic& d) {
   return out;
 }
 
-int run_page(std::string_view input) {
+int run_page(std::string_view input, const std::vector<std::string>& /*args*/) {
   // The page keeps no tokens, so they are read once more for the listing.
   const nolda::tokenizer::Tokens tokens = nolda::tokenizer::tokenize(input);
   const nolda::ParseOutcome<nolda::page::Page> outcome = nolda::page::Page::parse(input);
