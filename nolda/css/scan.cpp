@@ -25,15 +25,31 @@ Span ordered(Span s) { return s.end < s.start ? Span::empty_at(s.start) : s; }
 
 Span trimmed(const Tree& tree, NodeId id) { return ordered(tree.node(id).range); }
 
-// Bogus kinds that stand for a rule, a block, a property or an unreadable stretch. A stray
-// stretch in a declaration list (`BogusDeclarationItem`) is left to the parser's own
-// finding; the rules around it still read.
+// Bogus kinds that stand for a rule, a block, a property, an unreadable stretch or a part of
+// a prelude or value that does not fit its grammar. A stray stretch in a declaration list
+// (`BogusDeclarationItem`) is left to the parser's own finding; the rules around it still
+// read.
 bool not_understood(NodeKind kind) {
   switch (kind) {
     case NodeKind::BogusRule:
     case NodeKind::BogusProperty:
     case NodeKind::BogusBlock:
     case NodeKind::Bogus:
+    case NodeKind::BogusSelector:
+    case NodeKind::BogusSubSelector:
+    case NodeKind::BogusPseudoClass:
+    case NodeKind::BogusPseudoElement:
+    case NodeKind::BogusAtRule:
+    case NodeKind::BogusLayer:
+    case NodeKind::BogusPageSelectorPseudo:
+    case NodeKind::BogusPropertyValue:
+    case NodeKind::BogusMediaQuery:
+    case NodeKind::BogusScopeRange:
+    case NodeKind::BogusDocumentMatcher:
+    case NodeKind::BogusCustomIdentifier:
+    case NodeKind::BogusKeyframesName:
+    case NodeKind::BogusKeyframesItem:
+    case NodeKind::BogusUnicodeRange:
       return true;
     case NodeKind::BogusDeclarationItem:
     case NodeKind::Stylesheet:

@@ -35,8 +35,10 @@ std::vector<KeyframesRule> keyframes_rules(std::string_view text) {
       if (tree.node(c).kind == syn::NodeKind::Block) has_body = true;
     }
     if (prelude == syn::kNoNode || !has_body) return;
+    // A name the parser could not accept (`none`, two words) is wrapped in a bogus node; it is
+    // still the name as written. Only a block nested too deeply to read is passed over.
     syn::NodeId name = tree.node(prelude).first_child;
-    while (name != syn::kNoNode && syn::is_bogus(tree.node(name).kind))
+    while (name != syn::kNoNode && tree.node(name).kind == syn::NodeKind::BogusBlock)
       name = tree.node(name).next_sibling;
     if (name == syn::kNoNode) return;
     const Span rule = tree.node(id).range;

@@ -1,7 +1,10 @@
 #include "nolda/css/syntax/parse.hpp"
-#include "nolda/core/utf8.hpp"
 
+#include <algorithm>
 #include <cstring>
+
+#include "nolda/core/utf8.hpp"
+#include "nolda/css/syntax/grammar.hpp"
 
 #include <fmt/format.h>
 
@@ -36,6 +39,8 @@ class Parser {
   }
   void rule_list_root() {
     const NodeId root = open(NodeKind::RuleList);
+    // A list of rules out of its sheet may well be nested: read its selectors generously.
+    rules_ = RuleGrammar::RelativeSelectors;
     rule_list(ListContext::NestedRules, false);
     pos_ = static_cast<std::uint32_t>(t_.size());
     close(root);
@@ -140,6 +145,84 @@ class Parser {
     }
   }
 
+  // Re-parents each wrap's run of sibling nodes under a new node of the wrap's kind. The
+  // subtree of `root` must be the tail of the arena (nothing has been read after it), and
+  // every wrap must lie inside it; a wrap that is not a run of siblings or that crosses
+  // another is dropped. The tail is rebuilt in one pass: a wrapper goes just before its
+  // first node, so the arena stays in pre-order, and every wrapped subtree moves one level
+  // down. Linear in the size of the subtree.
+  void wrap(NodeId root, std::vector<Wrap> wraps) {
+    if (wraps.empty()) return;
+    std::stable_sort(wraps.begin(), wraps.end(), [](const Wrap& a, const Wrap& b) {
+      return a.first < b.first || (a.first == b.first && a.last > b.last);
+    });
+    std::vector<Node>& nodes = tree_.nodes;
+    const NodeId from = root + 1;
+    const NodeId end = static_cast<NodeId>(nodes.size());
+    std::vector<Node> old(nodes.begin() + from, nodes.end());
+    nodes.resize(from);
+    nodes.reserve(old.size() + wraps.size() + from);
+    std::vector<NodeId> moved(old.size());
+    const auto at = [&](NodeId id) -> const Node& { return old[id - from]; };
+    const auto subtree_end = [&](NodeId id) {
+      NodeId e = id + 1;
+      while (e < end && at(e).depth > at(id).depth) ++e;
+      return e;
+    };
+    struct Open {
+      NodeId wrapper;    // new id
+      NodeId container;  // old id of the wrapped nodes' parent
+      NodeId end;        // old id after the last wrapped subtree
+    };
+    std::vector<Open> open;
+    std::size_t w = 0;
+    for (NodeId i = from; i < end; ++i) {
+      while (!open.empty() && i >= open.back().end) open.pop_back();
+      const Node& o = at(i);
+      const auto parent_of = [&](NodeId old_parent) {
+        for (auto it = open.rbegin(); it != open.rend(); ++it)
+          if (it->container == old_parent) return it->wrapper;
+        return old_parent < from ? old_parent : moved[old_parent - from];
+      };
+      for (; w < wraps.size() && wraps[w].first <= i; ++w) {
+        const Wrap& x = wraps[w];
+        if (x.first != i || x.last < i || x.last >= end || at(x.last).parent != o.parent)
+          continue;
+        const NodeId stop = subtree_end(x.last);
+        if (!open.empty() && stop > open.back().end) continue;
+        Node n;
+        n.kind = x.kind;
+        n.parent = parent_of(o.parent);
+        n.depth = static_cast<std::uint16_t>(nodes[n.parent].depth + 1);
+        n.first_token = o.first_token;
+        n.end_token = at(x.last).end_token;
+        set_ranges(n, t_);
+        open.push_back({static_cast<NodeId>(nodes.size()), o.parent, stop});
+        nodes.push_back(n);
+      }
+      Node n = o;
+      n.parent = parent_of(o.parent);
+      n.depth = static_cast<std::uint16_t>(nodes[n.parent].depth + 1);
+      n.first_child = kNoNode;
+      n.next_sibling = kNoNode;
+      moved[i - from] = static_cast<NodeId>(nodes.size());
+      nodes.push_back(n);
+    }
+    // Links, rebuilt from the parents in arena order.
+    last_child_.resize(nodes.size());
+    std::fill(last_child_.begin() + root, last_child_.end(), kNoNode);
+    nodes[root].first_child = kNoNode;
+    for (NodeId id = from; id < nodes.size(); ++id) {
+      const NodeId p = nodes[id].parent;
+      if (last_child_[p] == kNoNode) {
+        nodes[p].first_child = id;
+      } else {
+        nodes[last_child_[p]].next_sibling = id;
+      }
+      last_child_[p] = id;
+    }
+  }
+
   static bool is_opener(TokenKind k) {
     return k == TokenKind::LeftParen || k == TokenKind::LeftBracket ||
            k == TokenKind::LeftBrace || k == TokenKind::Function;
@@ -232,15 +315,9 @@ class Parser {
       if (utf8::eq_ascii_ci(name, g)) return true;
     return false;
   }
-  static bool keyframes_rule(std::string_view name) {
-    for (std::string_view g :
-         {"keyframes", "-webkit-keyframes", "-moz-keyframes", "-o-keyframes", "-ms-keyframes"})
-      if (utf8::eq_ascii_ci(name, g)) return true;
-    return false;
-  }
-
-  // A rule's brace block at pos_ (a `{`), its contents read as `list`.
-  void block(NodeKind list) {
+  // A rule's brace block at pos_ (a `{`), its contents read as `list`, whose qualified
+  // rules read their preludes as `rules`.
+  void block(NodeKind list, RuleGrammar rules) {
     if (level_ >= kMaxDepth) {
       bogus_block();
       return;
@@ -250,11 +327,14 @@ class Parser {
     ++pos_;
     ++level_;
     const NodeId inner = open(list);
+    const RuleGrammar outer = rules_;
+    rules_ = rules;
     if (list == NodeKind::RuleList) {
       rule_list(ListContext::NestedRules, true);
     } else {
       declaration_list(true);
     }
+    rules_ = outer;
     close(inner);
     --level_;
     if (kind() == TokenKind::RightBrace) {
@@ -268,20 +348,29 @@ class Parser {
   void at_rule(ListContext context, bool inside_block) {
     const NodeId id = open(NodeKind::AtRule);
     std::string name = token_name(tree_.source, t_[pos_]);
+    const NodeId keyword = static_cast<NodeId>(tree_.nodes.size());
     leaf();
     const NodeId prelude = open(NodeKind::Prelude);
     std::uint32_t stop = bit(TokenKind::Semicolon) | bit(TokenKind::LeftBrace);
     if (inside_block) stop |= bit(TokenKind::RightBrace);
     components(stop, false, nullptr);
     close(prelude);
+    const bool has_block = kind() == TokenKind::LeftBrace;
+    wrap(id, at_rule_faults(tree_, keyword, prelude, has_block));
     if (kind() == TokenKind::Semicolon) {
       ++pos_;
-    } else if (kind() == TokenKind::LeftBrace) {
+    } else if (has_block) {
       NodeKind body = NodeKind::DeclarationList;
-      if (keyframes_rule(name) ||
-          (context != ListContext::Declarations && grouping_rule(name)))
+      RuleGrammar rules = RuleGrammar::RelativeSelectors;
+      if (is_keyframes_name(name)) {
         body = NodeKind::RuleList;
-      block(body);
+        rules = RuleGrammar::KeyframeSelectors;
+      } else if (context != ListContext::Declarations && grouping_rule(name)) {
+        body = NodeKind::RuleList;
+        // Rules in `@scope` are scoped to its root and may start with a combinator.
+        rules = utf8::eq_ascii_ci(name, "scope") ? RuleGrammar::RelativeSelectors : rules_;
+      }
+      block(body, rules);
     }
     close(id);
   }
@@ -295,7 +384,8 @@ class Parser {
     components(stop, false, nullptr);
     close(prelude);
     if (kind() == TokenKind::LeftBrace) {
-      block(NodeKind::DeclarationList);
+      wrap(prelude, qualified_prelude_faults(tree_, prelude, rules_));
+      block(NodeKind::DeclarationList, RuleGrammar::RelativeSelectors);
     } else {
       tree_.nodes[id].kind = NodeKind::BogusRule;
       if (kind() == TokenKind::Semicolon) ++pos_;
@@ -359,12 +449,14 @@ class Parser {
     components(bit(TokenKind::Semicolon) | bit(TokenKind::RightBrace), true,
                custom ? nullptr : &brace);
     close(value);
-    close(prop);
     if (brace) {
+      close(prop);
       rollback(c);
       qualified_rule(ListContext::Declarations, in_block_);
       return;
     }
+    wrap(value, value_faults(tree_, prop + 1, value));
+    close(prop);
     if (kind() == TokenKind::Delim && important_follows()) {
       const NodeId imp = open(NodeKind::Important);
       leaf();
@@ -378,7 +470,9 @@ class Parser {
 
   void declaration_list(bool inside_block) {
     const bool outer = in_block_;
+    const RuleGrammar outer_rules = rules_;
     in_block_ = inside_block;
+    rules_ = RuleGrammar::RelativeSelectors;
     while (true) {
       const TokenKind k = kind();
       if (k == TokenKind::Eof) break;
@@ -399,6 +493,7 @@ class Parser {
       }
     }
     in_block_ = outer;
+    rules_ = outer_rules;
   }
 
   Tree& tree_;
@@ -408,6 +503,7 @@ class Parser {
   std::uint32_t pos_ = 0;
   std::uint32_t level_ = 0;
   bool in_block_ = false;
+  RuleGrammar rules_ = RuleGrammar::Selectors;  // how the current list's rules read preludes
 };
 
 Tree start(std::string_view source) {

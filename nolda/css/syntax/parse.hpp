@@ -21,6 +21,12 @@
 // top-level `{}` block (and not of a custom property) is read again as a nested rule, so
 // `a:hover { ... }` nests; anything else that is not an at-rule or `;` is a nested rule,
 // and one that meets `;` or the block's end before its own block is a `BogusRule`.
+//
+// Preludes and values keep this generic shape. Once a prelude (or a declaration's value) is
+// read, the recognisers of grammar.hpp check it against the grammar of its place (selector
+// list, keyframe selectors, the prelude of a known at-rule, `unicode-range`) and each stretch
+// that does not fit is moved under a bogus node of its category, in place: the arena stays in
+// pre-order and every token stays where it was.
 #pragma once
 
 #include <string_view>

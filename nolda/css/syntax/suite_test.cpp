@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "nolda/css/syntax/anb.hpp"
 #include "nolda/css/syntax/parse.hpp"
 #include "nolda/json/read.hpp"
 #include "nolda/json/value.hpp"
@@ -414,6 +415,15 @@ namespace {
 TEST(CssSuite, BlocksContents) {
   run_file("blocks_contents.json", declaration_list, parse_declaration_list);
 }
+
+// The An+B microsyntax: each input read whole, `[a, b]` or null. No case differs.
+Value an_plus_b(std::string_view in) {
+  const std::optional<AnB> v = parse_anb(in);
+  if (!v) return Value();
+  return Value::array({Value(v->a), Value(v->b)});
+}
+
+TEST(CssSuite, AnPlusB) { run_file("An+B.json", an_plus_b, parse_component_values); }
 
 }  // namespace
 }  // namespace nolda::css::syntax

@@ -28,6 +28,21 @@ const char* to_wire(NodeKind kind) {
     case NodeKind::BogusProperty: return "bogus-property";
     case NodeKind::BogusBlock: return "bogus-block";
     case NodeKind::Bogus: return "bogus";
+    case NodeKind::BogusSelector: return "bogus-selector";
+    case NodeKind::BogusSubSelector: return "bogus-sub-selector";
+    case NodeKind::BogusPseudoClass: return "bogus-pseudo-class";
+    case NodeKind::BogusPseudoElement: return "bogus-pseudo-element";
+    case NodeKind::BogusAtRule: return "bogus-at-rule";
+    case NodeKind::BogusLayer: return "bogus-layer";
+    case NodeKind::BogusPageSelectorPseudo: return "bogus-page-selector-pseudo";
+    case NodeKind::BogusPropertyValue: return "bogus-property-value";
+    case NodeKind::BogusMediaQuery: return "bogus-media-query";
+    case NodeKind::BogusScopeRange: return "bogus-scope-range";
+    case NodeKind::BogusDocumentMatcher: return "bogus-document-matcher";
+    case NodeKind::BogusCustomIdentifier: return "bogus-custom-identifier";
+    case NodeKind::BogusKeyframesName: return "bogus-keyframes-name";
+    case NodeKind::BogusKeyframesItem: return "bogus-keyframes-item";
+    case NodeKind::BogusUnicodeRange: return "bogus-unicode-range";
   }
   return "bogus";
 }

@@ -54,6 +54,24 @@ enum class NodeKind : std::uint16_t {
   BogusProperty = 0x102,         // a name that is not followed by a colon
   BogusBlock = 0x103,            // a block or function nested too deeply; its tokens are kept
   Bogus = 0x104,                 // any other unreadable stretch (a stray `}` at the top level)
+  // Stretches of a prelude or value that do not fit the grammar of their place. The parser
+  // keeps the generic shape and wraps the smallest faulty run of sibling nodes in one of
+  // these; the wrapped nodes keep their tokens.
+  BogusSelector = 0x105,            // a selector of a list: empty item, dangling combinator, stray
+  BogusSubSelector = 0x106,         // a simple selector inside a compound: `.`, `#1`, `[=x]`
+  BogusPseudoClass = 0x107,         // `:` with no valid name, or known arguments that do not fit
+  BogusPseudoElement = 0x108,       // the same after `::`
+  BogusAtRule = 0x109,              // a known at-rule in the wrong shape (block, `;`, prelude)
+  BogusLayer = 0x10A,               // a cascade layer name
+  BogusPageSelectorPseudo = 0x10B,  // a page selector's pseudo-class other than the four
+  BogusPropertyValue = 0x10C,       // a value broken at the syntax level (a stray `)` or `]`)
+  BogusMediaQuery = 0x10D,          // one media query of a list
+  BogusScopeRange = 0x10E,          // the `(start) to (end)` of `@scope`
+  BogusDocumentMatcher = 0x10F,     // one matcher of `@document`
+  BogusCustomIdentifier = 0x110,    // a name that must be a (dashed) custom identifier
+  BogusKeyframesName = 0x111,       // the name of `@keyframes`
+  BogusKeyframesItem = 0x112,       // one keyframe selector (`from`, `to`, `50%`, `entry 10%`)
+  BogusUnicodeRange = 0x113,        // one range of a `unicode-range` value
 };
 
 inline constexpr std::uint16_t kFirstBogusKind = 0x100;
