@@ -1,0 +1,125 @@
+// Selector matching speed over the real-world pages of the corpus (html-real): every
+// element of every page against a set of selectors, in elements matched per second. The
+// simple selectors (types, classes, attributes, combinators) should cost about the same
+// per element whatever the page's size; `:has()` searches subtrees and is measured apart.
+// Also the parsing of the selectors themselves, and a deep page that would make a
+// backtracking matcher blow up.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "nolda/cascade/element.hpp"
+#include "nolda/page.hpp"
+
+namespace {
+
+namespace element = nolda::cascade::element;
+
+const std::vector<nolda::page::Page>& pages() {
+  static const std::vector<nolda::page::Page> out = [] {
+    std::vector<nolda::page::Page> read;
+    const std::filesystem::path dir = std::filesystem::path(NOLDA_CORPUS_DIR) / "html-real";
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+      if (e.is_regular_file() && e.path().extension() == ".html") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& f : files) {
+      std::ifstream in(f, std::ios::binary);
+      std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      auto parsed = nolda::page::Page::parse(std::move(text));
+      if (parsed.value) read.push_back(std::move(*parsed.value));
+    }
+    if (read.empty()) std::fprintf(stderr, "select_bench: no pages under %s\n", dir.c_str());
+    return read;
+  }();
+  return out;
+}
+
+const char* const kSimple[] = {
+    "div",
+    ".section",
+    "#content",
+    "[href]",
+    "a[href^=\"http\"]",
+    "div p",
+    "div > p",
+    "ul li a",
+    "h2 + p",
+    "h2 ~ p",
+    "li:first-child",
+    "li:nth-child(2n+1)",
+    "body div div div p",
+    ":is(h1, h2, h3) a",
+    "p:not(.x)",
+    "table tr:nth-last-child(-n+2) td",
+};
+const char* const kHas[] = {"div:has(> p)", "li:has(a)", "section:has(h2 + p)"};
+
+std::vector<element::SharedSelector> parse_all(const auto& texts) {
+  std::vector<element::SharedSelector> out;
+  for (const char* t : texts) {
+    auto s = element::parse_selector(t);
+    if (s) out.push_back(*s);
+  }
+  return out;
+}
+
+void match_all(benchmark::State& state, const std::vector<element::SharedSelector>& selectors,
+               bool boards) {
+  std::int64_t elements = 0;
+  for (auto _ : state) {
+    for (const nolda::page::Page& page : pages()) {
+      for (nolda::tree::NodeIndex i = 0; i < page.document.size(); ++i) {
+        if (!page.document.nodes[i].is_element()) continue;
+        const element::ElementRef e{&page.document, i, page.source, boards};
+        for (const auto& s : selectors) benchmark::DoNotOptimize(element::matches(*s, e));
+        ++elements;
+      }
+    }
+  }
+  state.SetItemsProcessed(elements * static_cast<std::int64_t>(selectors.size()));
+}
+
+void BM_MatchSimple(benchmark::State& state) { match_all(state, parse_all(kSimple), false); }
+BENCHMARK(BM_MatchSimple)->Unit(benchmark::kMillisecond);
+
+void BM_MatchSimpleBoards(benchmark::State& state) { match_all(state, parse_all(kSimple), true); }
+BENCHMARK(BM_MatchSimpleBoards)->Unit(benchmark::kMillisecond);
+
+void BM_MatchHas(benchmark::State& state) { match_all(state, parse_all(kHas), false); }
+BENCHMARK(BM_MatchHas)->Unit(benchmark::kMillisecond);
+
+void BM_ParseSelectors(benchmark::State& state) {
+  for (auto _ : state) {
+    for (const char* t : kSimple) benchmark::DoNotOptimize(element::parse_selector(t));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(std::size(kSimple)));
+}
+BENCHMARK(BM_ParseSelectors);
+
+// A chain of descendant combinators that fails at its left end, on a page of `range(0)`
+// nested elements: the cost grows with the depth, not with depth to the power of the chain.
+void BM_DeepDescendantChain(benchmark::State& state) {
+  std::string source;
+  for (std::int64_t i = 0; i < state.range(0); ++i) source += "<div>";
+  source += "<p data-node-id=\"deep\"></p>";
+  auto parsed = nolda::page::Page::parse(std::move(source));
+  const nolda::page::Page& page = *parsed.value;
+  std::string text = "section";
+  for (int i = 0; i < 20; ++i) text += " div";
+  text += " p";
+  const element::SharedSelector s = *element::parse_selector(text);
+  const element::ElementRef e{&page.document, *page.document.node_by_id("deep"), page.source};
+  for (auto _ : state) benchmark::DoNotOptimize(element::matches(*s, e));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_DeepDescendantChain)->RangeMultiplier(4)->Range(16, 4096)->Complexity();
+
+}  // namespace
