@@ -8,7 +8,7 @@
 #include "nolda/artboard.hpp"
 #include "nolda/cascade/selector_ast.hpp"
 #include "nolda/cascade/source.hpp"
-#include "nolda/project/spaces.hpp"
+#include "nolda/design_space.hpp"
 
 namespace nolda::cascade::element {
 
@@ -75,7 +75,7 @@ constexpr std::string_view kKeptPseudoClasses[] = {
 
 bool is_wrapped(const tree::Document& document, tree::NodeIndex node) {
   return artboard::is_top_level_artboard(document, node) ||
-         project::spaces::is_direct_item(document, node);
+         design_space::is_direct_item(document, node);
 }
 
 std::optional<ElementRef> parent_element(const ElementRef& e) {
@@ -156,7 +156,7 @@ std::string_view local_name(const ElementRef& e) {
   const tree::NodeData* data = element_data(e);
   if (data == nullptr) return {};
   if (e.wrapper) return NoldaSelectors::kWrapperName;
-  if (e.boards && project::spaces::is_top_level_template(*e.document, e.node)) {
+  if (e.boards && design_space::is_top_level_template(*e.document, e.node)) {
     return NoldaSelectors::kDesignSpaceName;
   }
   return data->name;

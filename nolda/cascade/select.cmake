@@ -5,8 +5,8 @@ list(APPEND NOLDA_SOURCES
   cascade/selector_parse.cpp
   cascade/selector_match.cpp
   artboard.cpp
-  project/spaces.cpp)
+  design_space.cpp)
 list(APPEND NOLDA_TEST_SOURCES
   cascade/element_test.cpp
   artboard_test.cpp
-  project/spaces_test.cpp)
+  design_space_test.cpp)

@@ -1,10 +1,10 @@
-#include "nolda/project/spaces.hpp"
+#include "nolda/design_space.hpp"
 
 #include <gtest/gtest.h>
 
 #include "nolda/page.hpp"
 
-namespace nolda::project::spaces {
+namespace nolda::design_space {
 namespace {
 
 page::Page read(std::string_view source) {
@@ -86,4 +86,4 @@ TEST(DesignSpaceTest, NestedTemplatesHoldNoItems) {
 }
 
 }  // namespace
-}  // namespace nolda::project::spaces
+}  // namespace nolda::design_space

@@ -15,7 +15,7 @@
 
 #include "nolda/tree/tree.hpp"
 
-namespace nolda::project::spaces {
+namespace nolda::design_space {
 
 inline constexpr std::string_view kDesignSpaceAttribute = "data-nolda-design-space";
 
@@ -34,4 +34,4 @@ bool is_direct_item(const tree::Document& document, tree::NodeIndex node);
 std::optional<tree::NodeIndex> containing_item(const tree::Document& document,
                                                tree::NodeIndex node);
 
-}  // namespace nolda::project::spaces
+}  // namespace nolda::design_space

@@ -1,6 +1,6 @@
-#include "nolda/project/spaces.hpp"
+#include "nolda/design_space.hpp"
 
-namespace nolda::project::spaces {
+namespace nolda::design_space {
 
 namespace {
 
@@ -54,4 +54,4 @@ std::optional<tree::NodeIndex> containing_item(const tree::Document& document,
   return std::nullopt;
 }
 
-}  // namespace nolda::project::spaces
+}  // namespace nolda::design_space
