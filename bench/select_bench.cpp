@@ -123,3 +123,5 @@ void BM_DeepDescendantChain(benchmark::State& state) {
 BENCHMARK(BM_DeepDescendantChain)->RangeMultiplier(4)->Range(16, 4096)->Complexity();
 
 }  // namespace
+
+BENCHMARK_MAIN();
