@@ -332,12 +332,14 @@ TEST(CssModel, GuaranteesHoldOnRealStylesheets) {
     const ParseOutcome<Stylesheet> out = Stylesheet::parse(std::move(css));
     ASSERT_TRUE(out.value);
     // Every finding on these files is a custom property left empty (`--x: ;`), which the
-    // read reports as a declaration without a value.
+    // read reports as a warning, so every one of these real sheets reads clean.
     for (const Diagnostic& d : out.diagnostics) {
       EXPECT_TRUE(d.message.starts_with("the declaration `--"))
           << entry.path() << ": " << d.message;
       EXPECT_TRUE(d.message.ends_with("` has no value")) << d.message;
+      EXPECT_FALSE(d.is_error()) << d.message;
     }
+    EXPECT_TRUE(out.value->clean) << entry.path();
     EXPECT_FALSE(out.value->blocks.empty()) << entry.path();
     expect_guarantees(*out.value, out.diagnostics, entry.path().string());
     ++files;

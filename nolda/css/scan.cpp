@@ -222,9 +222,13 @@ Scanned scan(std::string_view source) {
   for (const Block& b : out.blocks) {
     for (const Declaration& d : b.declarations) {
       if (!d.value.empty()) continue;
+      const std::string_view name = model::Stylesheet::text_at(source, d.name);
+      // A custom property may hold nothing at all (`--x: ;` is valid CSS and frameworks
+      // write it to declare a hook), so for one the finding is only a warning and the read
+      // stays clean; any other property without a value is an error.
+      const Severity severity = name.starts_with("--") ? Severity::Warning : Severity::Error;
       out.diagnostics.push_back(
-          Diagnostic{model::no_value_message(model::Stylesheet::text_at(source, d.name)),
-                     std::nullopt, d.span, Severity::Error});
+          Diagnostic{model::no_value_message(name), std::nullopt, d.span, severity});
     }
   }
   return out;

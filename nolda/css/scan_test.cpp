@@ -47,6 +47,10 @@ TEST(CssScan, DiagnosticsAndTheirOrder) {
         {"the declaration `x` has no value", "x:"},
         {"the declaration `y` has no value", "y:"},
         {"the declaration `z` has no value", "z:"}}},
+      // An empty custom property is valid CSS: reported as a warning only.
+      {":root { --hook: ; --x:}",
+       {{"the declaration `--hook` has no value", "--hook:", Severity::Warning},
+        {"the declaration `--x` has no value", "--x:", Severity::Warning}}},
       // An unclosed block is the parser's finding alone; its declarations are kept.
       {".a { x: 1", {{"this block is not closed", "{"}}},
       {"a { b: \"x\n; }", {{"a string is cut by a line break", "\"x"}}},

@@ -132,7 +132,7 @@ TEST(StylesheetEdits, Create) {
        true},
       {"strings and brackets that pair up", ":root {}", Create{"--a", "[a] 'b;}' url(\"x\")"},
        ":root { --a: [a] 'b;}' url(\"x\"); }"},
-      {"unclean sheet", ":root { --a: }", Create{"--b", "1"},
+      {"unclean sheet", ":root { --a: 1; color: }", Create{"--b", "1"},
        "add-declaration refused: the stylesheet did not parse cleanly, so its spans cannot be "
        "trusted",
        true},

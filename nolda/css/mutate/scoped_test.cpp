@@ -82,7 +82,7 @@ TEST(DesignSystemValues, Add) {
        kX + " { --b: var(--nope, 1px); }"},
       {"no block", ":root {}", Add{"--b", "2", std::nullopt}, "theme.css has no block for x.",
        true},
-      {"unclean", kX + " { --a: }", Add{"--b", "2", std::nullopt},
+      {"unclean", kX + " { --a: 1; color: }", Add{"--b", "2", std::nullopt},
        "add-declaration refused: the stylesheet did not parse cleanly, so its spans cannot be "
        "trusted",
        true},
