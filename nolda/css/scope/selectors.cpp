@@ -1,0 +1,200 @@
+#include "nolda/css/scope/selectors.hpp"
+
+#include <array>
+#include <cstdint>
+
+#include "nolda/core/utf8.hpp"
+
+namespace nolda::css::scope::selectors {
+namespace {
+
+bool is_ascii_alnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+std::size_t whitespace_at(std::string_view text, std::size_t i) {
+  const utf8::Decoded d = utf8::decode_at(text, i);
+  return (d.length > 0 && utf8::is_unicode_whitespace(d.code_point)) ? d.length : 0;
+}
+
+// A selector cut into compounds and the separators between them.
+struct Cut {
+  std::vector<std::string> compounds;
+  std::vector<std::string_view> separators;
+};
+
+Cut cut(std::string_view selector) {
+  Cut out;
+  std::string compound;
+  char pending = 0;  // 0: none; ' ', '>', '+', '~': a separator not yet written
+  char quote = 0;
+  std::uint32_t depth = 0;
+  auto store = [&] {
+    if (compound.empty()) return;
+    out.compounds.push_back(std::move(compound));
+    compound.clear();
+    pending = ' ';
+  };
+  auto flush_pending = [&] {
+    if (pending == 0) return;
+    out.separators.push_back(flush(pending));
+    pending = 0;
+  };
+  std::size_t i = 0;
+  const std::size_t n = selector.size();
+  while (i < n) {
+    const char c = selector[i];
+    if (quote != 0) {
+      if (c == '\\') {
+        compound.append(selector.substr(i, 2));
+        i += 2;
+        continue;
+      }
+      compound.push_back(c);
+      if (c == quote) quote = 0;
+      ++i;
+      continue;
+    }
+    if (depth == 0) {
+      if (const std::size_t ws = whitespace_at(selector, i); ws > 0) {
+        store();
+        i += ws;
+        continue;
+      }
+      if (c == '+' || c == '>' || c == '~') {
+        store();
+        pending = c;
+        ++i;
+        continue;
+      }
+    }
+    flush_pending();
+    if (c == '\\') {
+      compound.append(selector.substr(i, 2));
+      i += 2;
+      continue;
+    }
+    compound.push_back(c);
+    if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '(' || c == '[') {
+      ++depth;
+    } else if ((c == ')' || c == ']') && depth > 0) {
+      --depth;
+    }
+    ++i;
+  }
+  store();
+  return out;
+}
+
+// Where the pseudo-element of a compound begins: the first `::`, or a legacy one-colon
+// pseudo-element, outside brackets, strings and escapes; the compound's length when none.
+std::size_t pseudo_element_start(std::string_view compound) {
+  static constexpr std::array<std::string_view, 4> kLegacy = {":before", ":after", ":first-line",
+                                                              ":first-letter"};
+  char quote = 0;
+  std::uint32_t depth = 0;
+  for (std::size_t i = 0; i < compound.size(); ++i) {
+    const char c = compound[i];
+    if (c == '\\') {
+      ++i;  // an escaped colon is part of a name
+      continue;
+    }
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '(' || c == '[') {
+      ++depth;
+    } else if ((c == ')' || c == ']') && depth > 0) {
+      --depth;
+    } else if (c == ':' && depth == 0) {
+      const std::string_view rest = compound.substr(i);
+      if (rest.starts_with("::")) return i;
+      for (const std::string_view legacy : kLegacy) {
+        if (!utf8::starts_with_ascii_ci(rest, legacy)) continue;
+        const std::size_t after = legacy.size();
+        if (after < rest.size() && (is_ascii_alnum(rest[after]) || rest[after] == '-')) continue;
+        return i;
+      }
+    }
+  }
+  return compound.size();
+}
+
+bool is_sibling_separator(std::string_view s) { return s == " + " || s == " ~ "; }
+
+}  // namespace
+
+std::string_view flush(char pending) {
+  switch (pending) {
+    case '>':
+      return " > ";
+    case '+':
+      return " + ";
+    case '~':
+      return " ~ ";
+    default:
+      return " ";
+  }
+}
+
+void push_rest(std::string& out, const std::vector<std::string>& compounds,
+               const std::vector<std::string_view>& separators, std::size_t first) {
+  for (std::size_t i = first; i < compounds.size(); ++i) {
+    out += (i >= 1 && i - 1 < separators.size()) ? separators[i - 1] : std::string_view(" ");
+    out += compounds[i];
+  }
+}
+
+std::optional<std::string_view> shell_extras(std::string_view compound) {
+  static constexpr std::array<std::string_view, 3> kShells = {"html", "body", ":root"};
+  for (const std::string_view word : kShells) {
+    if (!utf8::starts_with_ascii_ci(compound, word)) continue;
+    const std::string_view rest = compound.substr(word.size());
+    if (!rest.empty() && (is_ascii_alnum(rest[0]) || rest[0] == '-' || rest[0] == '_')) continue;
+    return rest;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> scope_selector(std::string_view selector, std::string_view scope) {
+  const std::string_view trimmed = utf8::trim_unicode_whitespace(selector);
+  if (trimmed.empty()) return {std::string(scope)};
+  const Cut parts = cut(trimmed);
+  if (parts.compounds.empty()) return {std::string(scope)};
+
+  std::size_t shells = 0;
+  std::string extras;
+  while (shells < parts.compounds.size()) {
+    const auto rest = shell_extras(parts.compounds[shells]);
+    if (!rest) break;
+    extras += *rest;
+    ++shells;
+  }
+  if (shells > 0) {
+    std::string out(scope);
+    out += extras;
+    push_rest(out, parts.compounds, parts.separators, shells);
+    return {std::move(out)};
+  }
+
+  std::string descendant(scope);
+  descendant += ' ';
+  descendant += trimmed;
+  if (!parts.separators.empty() && is_sibling_separator(parts.separators[0])) {
+    return {std::move(descendant)};
+  }
+  const std::string_view head = parts.compounds[0];
+  const std::size_t pseudo = pseudo_element_start(head);
+  std::string attached(head.substr(0, pseudo));
+  attached += scope;
+  attached += head.substr(pseudo);
+  push_rest(attached, parts.compounds, parts.separators, 1);
+  return {std::move(descendant), std::move(attached)};
+}
+
+}  // namespace nolda::css::scope::selectors
