@@ -110,7 +110,7 @@ std::optional<Dynamic> element_finding(const page::Page& page, const NodeData& n
     for (const tree::Attribute& a : node.attributes) {
       if (a.name != "charset") continue;
       // A page that names another encoding may be decoded so that its markup differs.
-      const auto v = value(source, a);
+      const auto v = a.decoded_value(source);
       if (!v || !is_utf8_label(*v)) return make(DynamicKind::Misread, std::string(kOtherEncoding));
       break;
     }
@@ -118,7 +118,7 @@ std::optional<Dynamic> element_finding(const page::Page& page, const NodeData& n
   if (tag == "link") {
     for (const tree::Attribute& a : node.attributes) {
       if (a.name != "href") continue;
-      const auto v = value(source, a);
+      const auto v = a.decoded_value(source);
       if (v && from_elsewhere(*v)) return make(DynamicKind::RunningElement, "link");
       break;
     }
@@ -141,7 +141,7 @@ std::optional<Dynamic> element_finding(const page::Page& page, const NodeData& n
       return make(DynamicKind::EventHandler, name);
     if (name == "srcdoc") return make(DynamicKind::RunningElement, "srcdoc");
     if (one_of(kUrlAttributes, name)) {
-      const auto v = value(source, a);
+      const auto v = a.decoded_value(source);
       if (v && runs(*v)) return make(DynamicKind::RunningUrl, name);
     }
   }
@@ -299,12 +299,6 @@ std::uint32_t line_at(std::string_view source, std::size_t offset) {
       static_cast<std::size_t>(std::count(source.begin(), source.begin() + end, '\n'));
   constexpr std::size_t kMaxFeeds = 4'294'967'294u;
   return static_cast<std::uint32_t>(std::min(feeds, kMaxFeeds) + 1);
-}
-
-std::optional<std::string> value(std::string_view source, const tree::Attribute& attribute) {
-  const auto raw = attribute.raw_value(source);
-  if (!raw) return std::nullopt;
-  return tokenizer::decode_entities(*raw).str();
 }
 
 std::string normalise_url(std::string_view url) {

@@ -64,10 +64,11 @@ struct Dynamic {
 // node under the document node but whose source is not blank is still scanned.
 std::optional<Dynamic> first_dynamic(const page::Page& page);
 
-// The attribute's value as written in `source` with character references decoded, or
-// nothing when it has no value span (no value, or an empty quoted value) or the span does
-// not fit the source.
-std::optional<std::string> value(std::string_view source, const tree::Attribute& attribute);
+// An attribute's value as a browser reads it (character references decoded), or nothing
+// when it has none; the checks below read URLs this way.
+inline std::optional<std::string> value(std::string_view source, const tree::Attribute& attribute) {
+  return attribute.decoded_value(source);
+}
 
 // The URL with every Unicode white space and control character dropped (everything up to
 // and including the space, DEL through the C1 controls), backslashes turned into slashes,

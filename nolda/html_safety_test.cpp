@@ -283,19 +283,6 @@ TEST(HtmlSafetyTest, Normalisation) {
   EXPECT_EQ(head("abc"), "abc");
 }
 
-TEST(HtmlSafetyTest, AttributeValues) {
-  const std::string_view source = R"h(<a href="a&amp;b" title='' hidden data-x=y&#x41;>t</a>)h";
-  const page::Page page = *page::Page::parse(source).value;
-  const tree::NodeRef a = page.document.node(1);
-  ASSERT_EQ(a.name(), "a");
-  const auto& attrs = a.attributes();
-  ASSERT_EQ(attrs.size(), 4u);
-  EXPECT_EQ(value(page.source, attrs[0]), "a&b");
-  EXPECT_EQ(value(page.source, attrs[1]), std::nullopt);
-  EXPECT_EQ(value(page.source, attrs[2]), std::nullopt);
-  EXPECT_EQ(value(page.source, attrs[3]), "yA");
-}
-
 TEST(HtmlSafetyTest, LineAt) {
   EXPECT_EQ(line_at("", 0), 1u);
   EXPECT_EQ(line_at("a\nb\nc", 0), 1u);

@@ -73,7 +73,7 @@ Outcome<std::vector<ComponentProp>> collect_props(std::string_view source,
       for (PropKind kind : kVisitOrder) {
         const tree::Attribute* marker = layer.attribute(attribute_name(kind));
         if (marker == nullptr) continue;
-        std::optional<std::string> name = walk::decoded_value(source, *marker);
+        std::optional<std::string> name = marker->decoded_value(source);
         if (!name) continue;
         if (strict) {
           if (!is_prop_name(*name))
@@ -118,7 +118,7 @@ std::vector<SetAxis> read_axes(std::string_view source, std::span<const tree::No
   for (const tree::NodeRef& variant : variants) {
     const tree::Attribute* attribute = variant.attribute("data-nolda-variant");
     if (attribute == nullptr) continue;
-    std::optional<std::string> text = walk::decoded_value(source, *attribute);
+    std::optional<std::string> text = attribute->decoded_value(source);
     if (!text) continue;
     std::string_view rest = *text;
     while (true) {

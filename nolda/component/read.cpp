@@ -50,7 +50,7 @@ ComponentRead read_component_set(const page::Page& page, std::string_view expect
 
   const tree::Attribute* set_name = root->attribute("data-nolda-component-set");
   std::optional<std::string> name =
-      set_name == nullptr ? std::nullopt : walk::decoded_value(source, *set_name);
+      set_name == nullptr ? std::nullopt : set_name->decoded_value(source);
   if (root->name() != "div" || !name)
     return Broken{
         fmt::format("the root must be <div data-nolda-component-set=\"{}\">", expected_name)};
@@ -76,7 +76,7 @@ ComponentRead read_component_set(const page::Page& page, std::string_view expect
     variant.node_id = element.id();
     const tree::Attribute* marker = element.attribute("data-nolda-variant");
     if (std::optional<std::string> text =
-            marker == nullptr ? std::nullopt : walk::decoded_value(source, *marker)) {
+            marker == nullptr ? std::nullopt : marker->decoded_value(source)) {
       auto parsed = axes::parse_axes(*text);
       if (!parsed) return Broken{std::move(parsed.error().message)};
       variant.axes = std::move(*parsed);

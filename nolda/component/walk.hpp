@@ -1,11 +1,10 @@
-// Small walking and reading helpers shared by the component readers.
+// Small walking helpers shared by the component readers.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "nolda/charref.hpp"
 #include "nolda/tree/tree.hpp"
 
 namespace nolda::component::walk {
@@ -24,15 +23,6 @@ inline tree::NodeIndex subtree_end(tree::NodeRef node) {
     if (!data.parent) return tree::to_node_index(document.nodes.size());
     at = *data.parent;
   }
-}
-
-// The attribute's value with character references decoded, or nothing when it has no
-// value (absent, or written as an empty quoted value).
-inline std::optional<std::string> decoded_value(std::string_view source,
-                                                const tree::Attribute& attribute) {
-  std::optional<std::string_view> raw = attribute.raw_value(source);
-  if (!raw) return std::nullopt;
-  return charref::decode_entities(*raw).str();
 }
 
 }  // namespace nolda::component::walk

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "nolda/charref.hpp"
+
 namespace nolda::tree {
 
 namespace {
@@ -69,6 +71,12 @@ std::optional<Quote> from_wire(std::string_view text) {
 std::optional<std::string_view> Attribute::raw_value(std::string_view source) const {
   if (!value_span) return std::nullopt;
   return slice(source, *value_span);
+}
+
+std::optional<std::string> Attribute::decoded_value(std::string_view source) const {
+  const std::optional<std::string_view> raw = raw_value(source);
+  if (!raw) return std::nullopt;
+  return charref::decode_entities(*raw).str();
 }
 
 bool NodeRef::valid() const { return document_ != nullptr && index_ < document_->nodes.size(); }

@@ -113,6 +113,10 @@ struct Attribute {
   // The raw value text as written (character references not decoded), or nothing when the
   // attribute has no value span or the span does not fit `source`.
   std::optional<std::string_view> raw_value(std::string_view source) const;
+
+  // The value with character references decoded (`charref::decode_entities`), or nothing
+  // exactly when `raw_value` gives nothing.
+  std::optional<std::string> decoded_value(std::string_view source) const;
 };
 
 struct NodeData {

@@ -32,6 +32,25 @@ TEST(TreeTest, AttributeLookup) {
   EXPECT_EQ(NodeRef().attribute("class"), nullptr);
 }
 
+// Decoded values: references decoded, nothing without a value span, and nothing (rather
+// than a read past the end) when the span does not fit the text handed in.
+TEST(TreeTest, DecodedValue) {
+  const std::string_view src =
+      R"h(<a href="a&amp;b" title='' hidden data-x=y&#x41; lang=en>t</a>)h";
+  const Document doc = read(src);
+  const NodeRef a = doc.node(1);
+  ASSERT_EQ(a.name(), "a");
+  const auto& attrs = a.attributes();
+  ASSERT_EQ(attrs.size(), 5u);
+  EXPECT_EQ(attrs[0].decoded_value(src), "a&b");
+  EXPECT_EQ(attrs[1].decoded_value(src), std::nullopt);
+  EXPECT_EQ(attrs[2].decoded_value(src), std::nullopt);
+  EXPECT_EQ(attrs[3].decoded_value(src), "yA");
+  EXPECT_EQ(attrs[4].decoded_value(src), "en");
+  // Read against a text too short for its span.
+  EXPECT_EQ(attrs[3].decoded_value(src.substr(0, 20)), std::nullopt);
+}
+
 TEST(TreeTest, InvalidReferenceReadsEmpty) {
   const Document doc = read("<p>x</p>");
   const NodeRef bad = doc.node(3);

@@ -27,7 +27,7 @@
 
 import fs from 'node:fs';
 import path from 'node:path';
-import { spawnSync } from 'node:child_process';
+import { runInspect } from './inspect_run.mjs';
 
 const SKIP = 77;
 const MAX_LISTED = 25;
@@ -140,22 +140,6 @@ function usage() {
   process.exit(2);
 }
 
-// Runs nolda-inspect with arguments, the page on standard input. Returns { out } or
-// { crash }.
-function inspect(tool, args, input) {
-  const run = spawnSync(tool, args, { input, maxBuffer: 1 << 30 });
-  const stderr = (run.stderr ? run.stderr.toString('utf8') : '').trim();
-  if (run.error) return { crash: `could not run ${tool}: ${run.error.message}` };
-  if (run.signal) return { crash: `killed by ${run.signal}\n${stderr}` };
-  if (run.status !== 0) return { crash: `exit status ${run.status}\n${stderr}` };
-  if (stderr) return { crash: `wrote to standard error:\n${stderr}` };
-  try {
-    return { out: JSON.parse(new TextDecoder('utf-8', { fatal: true }).decode(run.stdout)) };
-  } catch (e) {
-    return { crash: `printed no valid JSON: ${e.message}` };
-  }
-}
-
 // The byte offset of every UTF-16 index of `text` (and of its end).
 function byteOffsets(text) {
   const at = new Array(text.length + 1);
@@ -204,7 +188,7 @@ function theirTree(text) {
 
 // Our tree as (start, parent start) pairs, from `nolda-inspect page`.
 function ourPairs(tool, input) {
-  const run = inspect(tool, ['page', '-'], input);
+  const run = runInspect(tool, 'page', undefined, input);
   if (run.crash) return run;
   const nodes = run.out.nodes;
   const pairs = [];
@@ -267,7 +251,7 @@ function main() {
       continue;
     }
     counts.pages++;
-    const ours = inspect(tool, ['select', '-', ...page.selectors], page.text);
+    const ours = runInspect(tool, 'select', undefined, page.text, page.selectors);
     if (ours.crash) {
       fail(`${page.name}: nolda-inspect select ${ours.crash}`);
       continue;
