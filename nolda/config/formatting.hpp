@@ -3,8 +3,9 @@
 // which quote character attributes take. Whatever the engine writes into a project file
 // (a new `:root` block, a pasted token block, an imported page) follows them.
 //
-// `Config` is the part of `nolda.config.json` read so far; the other keys (globs, folders,
-// breakpoints…) join it as their readers are written, and are skipped until then.
+// `Config` is the formatting part of `nolda.config.json`; the project configuration
+// (globs, folders, breakpoints…) is read from the same file read by
+// `project::config::load_project_config`.
 #pragma once
 
 #include <fmt/format.h>
@@ -12,19 +13,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 
 #include "nolda/core/result.hpp"
+#include "nolda/fs/safe_file.hpp"
 #include "nolda/json/record.hpp"
 #include "nolda/json/value.hpp"
+#include "nolda/tree/quote_json.hpp"
 #include "nolda/tree/tree.hpp"
-
-namespace nolda::tree {
-// Quotes are named "double" and "single" in configuration files.
-inline auto json_enum(json::Of<Quote>) { return json::variants(Quote::Double, Quote::Single); }
-}  // namespace nolda::tree
 
 namespace nolda::config {
 
@@ -82,16 +81,26 @@ struct ConfigError {
 };
 
 inline constexpr std::string_view kConfigFileName = "nolda.config.json";
+// A configuration file larger than this is refused rather than read into memory.
+inline constexpr std::uint64_t kMaxConfigBytes = 16u << 20;
+
+// The one read of `root`/nolda.config.json that every reader of the file shares: its bytes,
+// nothing when it does not exist (nor a folder on the way), or why it could not be read.
+// Only a regular file within `kMaxConfigBytes` is read, and a link at its name (or the
+// root's own last component being a link) is refused, never followed; a FIFO does not
+// block the caller.
+Result<std::optional<std::string>, fs::FsError> read_config_file(const std::filesystem::path& root);
 
 // The project configuration as far as it is read here.
 struct Config {
   Formatting formatting;
   bool operator==(const Config&) const = default;
 
-  // Reads `root`/nolda.config.json (that folder only, parents are not searched). A missing
-  // file gives the defaults; a file that cannot be read is `IoFailure`, one that is not
-  // valid JSON of the expected shape `ParseFailure`. Keys other than `formatting` are
-  // skipped.
+  // Reads `root`/nolda.config.json (that folder only, parents are not searched) through
+  // `read_config_file`. A missing file gives the defaults; a file that cannot be read is
+  // `IoFailure`, one that is not valid JSON of the expected shape `ParseFailure`. Keys other
+  // than `formatting` are skipped here; the project configuration reads them
+  // (`nolda/project/config.hpp`).
   static Result<Config, ConfigError> load(const std::filesystem::path& root);
 };
 

@@ -161,6 +161,25 @@ TEST_F(ConfigFormatting, UnreadableFile) {
   EXPECT_TRUE(std::holds_alternative<IoFailure>(config.error().kind));
   fs::remove(path);
 
+  // A link at the file's name is refused, never followed (here to a valid file).
+  {
+    std::ofstream out(root_ / "other.json", std::ios::binary);
+    out << R"({"formatting": {"indent": "tab"}})";
+  }
+  fs::create_symlink(root_ / "other.json", path);
+  config = Config::load(root_);
+  ASSERT_FALSE(config.has_value());
+  EXPECT_TRUE(std::holds_alternative<IoFailure>(config.error().kind));
+  fs::remove(path);
+
+  // A file beyond the cap is refused without being read whole.
+  write("{}");
+  fs::resize_file(path, kMaxConfigBytes + 1);
+  config = Config::load(root_);
+  ASSERT_FALSE(config.has_value());
+  EXPECT_TRUE(std::holds_alternative<IoFailure>(config.error().kind));
+  fs::remove(path);
+
   if (::geteuid() != 0) {
     write("{}");
     fs::permissions(path, fs::perms::none);

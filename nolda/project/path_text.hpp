@@ -1,0 +1,22 @@
+// Small helpers for project paths held as operating-system paths: where a path lies below a
+// root, and whether a text is well-formed UTF-8. Pure; never touch the disk.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nolda::project::path_text {
+
+// The components of `path` after `root`, when `path` begins with `root` compared component
+// by component (lexically; empty components from trailing separators are ignored). An empty
+// list when the two are the same; nothing when `path` does not lie under `root`.
+std::optional<std::vector<std::string>> components_below(const std::filesystem::path& root,
+                                                         const std::filesystem::path& path);
+
+// Whether `text` is well-formed UTF-8.
+bool is_utf8(std::string_view text);
+
+}  // namespace nolda::project::path_text

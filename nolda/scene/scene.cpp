@@ -1,0 +1,65 @@
+#include "nolda/scene/scene.hpp"
+
+#include <string>
+
+#include "nolda/core/utf8.hpp"
+
+namespace nolda::scene {
+
+namespace {
+
+// The first element at the top level of the page, or nothing.
+std::optional<tree::NodeRef> first_top_element(const tree::Document& document) {
+  if (document.content_root >= document.size()) return std::nullopt;
+  for (tree::NodeRef child : document.node(document.content_root).children()) {
+    if (child.is_element()) return child;
+  }
+  return std::nullopt;
+}
+
+bool is_marked_main(tree::NodeRef node) {
+  if (!node.is_element() || node.name() != "main") return false;
+  for (const tree::Attribute& a : node.attributes()) {
+    if (a.name == kSceneAttribute) return true;
+  }
+  return false;
+}
+
+bool valid_utf8(std::string_view bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const unsigned char b = static_cast<unsigned char>(bytes[at]);
+    if (b < 0x80) {
+      ++at;
+      continue;
+    }
+    const utf8::Decoded d = utf8::decode_at(bytes, at);
+    if (d.code_point == utf8::kReplacementCharacter && d.length == 1) return false;
+    at += d.length;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<tree::NodeIndex> scene_root(const tree::Document& document) {
+  const std::optional<tree::NodeRef> first = first_top_element(document);
+  if (!first) return std::nullopt;
+  for (auto next = first->next_sibling(); next; next = next->next_sibling()) {
+    if (next->is_element()) return std::nullopt;
+  }
+  if (!is_marked_main(*first)) return std::nullopt;
+  return first->index();
+}
+
+bool bytes_are_scene(std::string_view bytes) {
+  if (!valid_utf8(bytes)) return false;
+  ParseOutcome<page::Page> outcome = page::Page::parse(bytes);
+  if (!outcome.value) return false;
+  const page::Page& page = *outcome.value;
+  if (page.clean && outcome.clean()) return scene_root(page.document).has_value();
+  const std::optional<tree::NodeRef> first = first_top_element(page.document);
+  return first && is_marked_main(*first);
+}
+
+}  // namespace nolda::scene
