@@ -53,7 +53,30 @@ void append_code_point(std::string& out, char32_t c) {
   if (!error) out.append(buf, static_cast<std::size_t>(len));
 }
 
-void append_escaped(std::string& out, char32_t c, char quote) {
+Unwritable ends_early(std::string_view text, std::string_view kind, char c) {
+  return Unwritable{EndsEarly{std::string(text), std::string(kind), c}};
+}
+
+Unwritable unterminated(std::string_view text, std::string_view kind, Construct what) {
+  return Unwritable{Unterminated{std::string(text), std::string(kind), what}};
+}
+
+bool is_blank(std::string_view text) {
+  int32_t i = 0;
+  const auto len = static_cast<int32_t>(text.size());
+  while (i < len) {
+    UChar32 c = 0;
+    U8_NEXT(text.data(), i, len, c);
+    if (c < 0 || !u_isUWhiteSpace(c)) return false;
+  }
+  return true;
+}
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+void append_escaped_character(std::string& out, char32_t c, char quote) {
   switch (c) {
     case U'\\':
       out += "\\\\";
@@ -85,29 +108,6 @@ void append_escaped(std::string& out, char32_t c, char quote) {
   append_code_point(out, c);
 }
 
-Unwritable ends_early(std::string_view text, std::string_view kind, char c) {
-  return Unwritable{EndsEarly{std::string(text), std::string(kind), c}};
-}
-
-Unwritable unterminated(std::string_view text, std::string_view kind, Construct what) {
-  return Unwritable{Unterminated{std::string(text), std::string(kind), what}};
-}
-
-bool is_blank(std::string_view text) {
-  int32_t i = 0;
-  const auto len = static_cast<int32_t>(text.size());
-  while (i < len) {
-    UChar32 c = 0;
-    U8_NEXT(text.data(), i, len, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) return false;
-  }
-  return true;
-}
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
-
 std::string quoted_text(std::string_view text) {
   std::string out = "\"";
   int32_t i = 0;
@@ -119,7 +119,7 @@ std::string quoted_text(std::string_view text) {
       out += "\\u{fffd}";
       continue;
     }
-    append_escaped(out, static_cast<char32_t>(c), '"');
+    append_escaped_character(out, static_cast<char32_t>(c), '"');
   }
   out += '"';
   return out;
@@ -127,7 +127,7 @@ std::string quoted_text(std::string_view text) {
 
 std::string quoted_character(char32_t c) {
   std::string out = "'";
-  append_escaped(out, c, '\'');
+  append_escaped_character(out, c, '\'');
   out += '\'';
   return out;
 }

@@ -58,6 +58,8 @@ struct Unwritable {
 std::string quoted_text(std::string_view text);
 // `c` between single quotes, escaped the same way except that ' is escaped and " is not.
 std::string quoted_character(char32_t c);
+// Appends `c` as it stands inside a literal quoted with `quote`: escaped as above.
+void append_escaped_character(std::string& out, char32_t c, char quote);
 
 // Refuses a name that contains ':' anywhere; checks nothing else.
 Result<void, Unwritable> ensure_property(std::string_view name);

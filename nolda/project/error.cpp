@@ -3,31 +3,9 @@
 #include <unicode/uchar.h>
 
 #include "nolda/core/utf8.hpp"
+#include "nolda/declarations.hpp"
 
 namespace nolda::project {
-
-namespace {
-
-// Characters written as \u{...} in a quoted path: controls, formats, separators other
-// than the space, surrogates, private use and unassigned code points.
-bool is_unprintable(char32_t c) {
-  if (c == U' ') return false;
-  switch (u_charType(static_cast<UChar32>(c))) {
-    case U_CONTROL_CHAR:
-    case U_FORMAT_CHAR:
-    case U_SURROGATE:
-    case U_PRIVATE_USE_CHAR:
-    case U_UNASSIGNED:
-    case U_LINE_SEPARATOR:
-    case U_PARAGRAPH_SEPARATOR:
-    case U_SPACE_SEPARATOR:
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
 
 std::string quote_debug(std::string_view bytes) {
   std::string out = "\"";
@@ -43,35 +21,11 @@ std::string quote_debug(std::string_view bytes) {
       continue;
     }
     const char32_t c = d.code_point;
-    switch (c) {
-      case U'\0':
-        out += "\\0";
-        break;
-      case U'\t':
-        out += "\\t";
-        break;
-      case U'\r':
-        out += "\\r";
-        break;
-      case U'\n':
-        out += "\\n";
-        break;
-      case U'\\':
-        out += "\\\\";
-        break;
-      case U'"':
-        out += "\\\"";
-        break;
-      default: {
-        // A combining mark at the very start would attach itself to the opening quote.
-        const bool leading_mark =
-            first && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_GRAPHEME_EXTEND);
-        if (is_unprintable(c) || leading_mark)
-          out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
-        else
-          out.append(bytes.substr(at, d.length));
-      }
-    }
+    // A combining mark at the very start would attach itself to the opening quote.
+    if (first && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_GRAPHEME_EXTEND))
+      out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
+    else
+      declarations::append_escaped_character(out, c, '"');
     at += d.length;
     first = false;
   }
