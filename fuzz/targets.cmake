@@ -2,3 +2,5 @@
 include(${CMAKE_CURRENT_LIST_DIR}/json.cmake OPTIONAL)
 include(${CMAKE_CURRENT_LIST_DIR}/page.cmake OPTIONAL)
 include(${CMAKE_CURRENT_LIST_DIR}/css.cmake OPTIONAL)
+include(${CMAKE_CURRENT_LIST_DIR}/select.cmake OPTIONAL)
+include(${CMAKE_CURRENT_LIST_DIR}/glob.cmake OPTIONAL)

@@ -128,8 +128,6 @@ PseudoElement pseudo_element(const Selector& selector);
 bool has_state(const Selector& selector);
 // The selector holds, anywhere, a written nesting selector `&`.
 bool has_nesting(const Selector& selector);
-// The selector as parsed, written back in a canonical form (for tools and messages).
-std::string to_text(const Selector& selector);
 
 // Whether the selector matches the element. A selector with a pseudo-element never does;
 // neither does a reference whose node is not an element of its document.
