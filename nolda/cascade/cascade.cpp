@@ -80,6 +80,7 @@ Cascade Cascade::make(std::shared_ptr<const Stylesheet> sheet, std::string file)
   for (std::size_t i = 0; i < source.size(); ++i)
     if (source[i] == '\n') line_feeds.push_back(span::saturate(i));
   c.layers_ = source::layer_order(scan);
+  const rules::ConditionIndex index(source, s.blocks, scan.blocks);
 
   // The parsed selectors of every style block, kept as the parents of the rules nested in
   // it. Blocks come outer before inner, so a parent is always done before its children.
@@ -94,18 +95,15 @@ Cascade Cascade::make(std::shared_ptr<const Stylesheet> sheet, std::string file)
     std::optional<std::size_t> style_block;
     std::vector<rules::Condition> conditions;
     if (selector.starts_with('@')) {
-      style_block = rules::innermost_style_rule(source, s.blocks, block.body);
-      if (style_block) {
-        conditions = rules::conditions_of(source, s.blocks, scan.blocks, *style_block,
-                                          rules::NestedAtRule{block.body, selector});
-      }
+      style_block = index.innermost_style_rule(b);
+      if (style_block) conditions = index.conditions_of(*style_block, b, selector);
     } else {
       style_block = b;
-      conditions = rules::conditions_of(source, s.blocks, scan.blocks, b);
+      conditions = index.conditions_of(b);
       // A style rule inside another style rule is read against that rule's selectors.
       std::optional<std::vector<element::SharedSelector>> parents;
       if (block.nested) {
-        if (const auto outer = rules::innermost_style_rule(source, s.blocks, block.body)) {
+        if (const auto outer = index.innermost_style_rule(b)) {
           parents.emplace();
           for (const RuleSelector& r : selectors_of[*outer])
             if (const auto* p = std::get_if<Parsed>(&r)) parents->push_back(p->parsed);

@@ -36,6 +36,40 @@ std::optional<std::size_t> innermost_style_rule(std::string_view source,
   return best;
 }
 
+namespace {
+
+// Orders the keyed conditions by where their at-rule or rule begins (stable, so equal keys
+// keep the order they were listed in) and turns two or more layers into "@layer".
+std::vector<Condition> ordered(std::vector<std::pair<std::uint64_t, Condition>> keyed) {
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<Condition> conditions;
+  conditions.reserve(keyed.size());
+  std::size_t layers = 0;
+  for (auto& [key, condition] : keyed) {
+    if (std::holds_alternative<Layer>(condition)) ++layers;
+    conditions.push_back(std::move(condition));
+  }
+  if (layers > 1) {
+    for (Condition& c : conditions) {
+      if (std::holds_alternative<Layer>(c)) c = Unsupported{std::string(kLayerLabel)};
+    }
+  }
+  return conditions;
+}
+
+bool is_style_block(std::string_view source, const css::model::Block& b) {
+  const std::string_view selector =
+      utf8::trim_unicode_whitespace(css::model::Stylesheet::text_at(source, b.selector));
+  return !selector.starts_with('@');
+}
+
+bool strictly_inside(Span inner, std::uint64_t start, std::uint64_t end) {
+  return start < inner.start && inner.end < end;
+}
+
+}  // namespace
+
 std::vector<Condition> conditions_of(std::string_view source,
                                      std::span<const css::model::Block> blocks,
                                      std::span<const source::ScannedBlock> scanned,
@@ -53,22 +87,77 @@ std::vector<Condition> conditions_of(std::string_view source,
     keyed.emplace_back(blocks[*outer].body.start, Unsupported{std::string(kNestingLabel)});
   }
   if (at_rule) keyed.emplace_back(at_rule->body.start, condition_of(at_rule->prelude));
-  std::stable_sort(keyed.begin(), keyed.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  return ordered(std::move(keyed));
+}
 
-  std::vector<Condition> conditions;
-  conditions.reserve(keyed.size());
-  std::size_t layers = 0;
-  for (auto& [key, condition] : keyed) {
-    if (std::holds_alternative<Layer>(condition)) ++layers;
-    conditions.push_back(std::move(condition));
-  }
-  if (layers > 1) {
-    for (Condition& c : conditions) {
-      if (std::holds_alternative<Layer>(c)) c = Unsupported{std::string(kLayerLabel)};
+ConditionIndex::ConditionIndex(std::string_view source, std::span<const css::model::Block> blocks,
+                               std::span<const source::ScannedBlock> scanned)
+    : blocks_(blocks),
+      scanned_(scanned),
+      style_parent_(blocks.size()),
+      at_rules_around_(blocks.size()) {
+  // The `@` blocks of the scan by where they begin (the scan lists them by where they end).
+  std::vector<std::uint32_t> at_blocks;
+  for (std::size_t i = 0; i < scanned.size(); ++i)
+    if (scanned[i].prelude.starts_with('@')) at_blocks.push_back(static_cast<std::uint32_t>(i));
+  std::stable_sort(at_blocks.begin(), at_blocks.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return scanned[a].start < scanned[b].start;
+  });
+
+  // Blocks are in order of where their bodies begin. A block still on a stack when a later
+  // one begins either encloses it or ends exactly where it ends (an unclosed block runs to
+  // the end of the text): containment is tested strictly, as the single questions do.
+  std::vector<std::size_t> open_blocks;
+  std::vector<std::uint32_t> open_at;
+  std::size_t next_at = 0;
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    const Span body = blocks[b].body;
+    while (next_at < at_blocks.size() && scanned[at_blocks[next_at]].start < body.start) {
+      const std::uint32_t a = at_blocks[next_at++];
+      while (!open_at.empty() && scanned[open_at.back()].end <= scanned[a].start) open_at.pop_back();
+      open_at.push_back(a);
     }
+    while (!open_at.empty() && scanned[open_at.back()].end <= body.start) open_at.pop_back();
+    for (const std::uint32_t a : open_at)
+      if (strictly_inside(body, scanned[a].start, scanned[a].end)) at_rules_around_[b].push_back(a);
+
+    while (!open_blocks.empty() && blocks[open_blocks.back()].body.end <= body.start)
+      open_blocks.pop_back();
+    for (auto it = open_blocks.rbegin(); it != open_blocks.rend(); ++it) {
+      const Span outer = blocks[*it].body;
+      if (strictly_inside(body, outer.start, outer.end) && is_style_block(source, blocks[*it])) {
+        style_parent_[b] = *it;
+        break;
+      }
+    }
+    open_blocks.push_back(b);
   }
-  return conditions;
+}
+
+std::optional<std::size_t> ConditionIndex::innermost_style_rule(std::size_t block) const {
+  return block < style_parent_.size() ? style_parent_[block] : std::nullopt;
+}
+
+std::vector<Condition> ConditionIndex::conditions_of(std::size_t rule) const {
+  if (rule >= blocks_.size()) return {};
+  std::vector<std::pair<std::uint64_t, Condition>> keyed;
+  for (const std::uint32_t a : at_rules_around_[rule])
+    keyed.emplace_back(scanned_[a].start, condition_of(scanned_[a].prelude));
+  if (const auto outer = style_parent_[rule])
+    keyed.emplace_back(blocks_[*outer].body.start, Unsupported{std::string(kNestingLabel)});
+  return ordered(std::move(keyed));
+}
+
+std::vector<Condition> ConditionIndex::conditions_of(std::size_t rule, std::size_t at_rule,
+                                                     std::string_view prelude) const {
+  if (rule >= blocks_.size() || at_rule >= blocks_.size()) return {};
+  std::vector<std::pair<std::uint64_t, Condition>> keyed;
+  for (const std::uint32_t a : at_rules_around_[at_rule])
+    keyed.emplace_back(scanned_[a].start, condition_of(scanned_[a].prelude));
+  if (const auto outer = style_parent_[rule])
+    keyed.emplace_back(blocks_[*outer].body.start, Unsupported{std::string(kNestingLabel)});
+  keyed.emplace_back(blocks_[at_rule].body.start, condition_of(prelude));
+  return ordered(std::move(keyed));
 }
 
 }  // namespace nolda::cascade::rules

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -66,5 +67,34 @@ std::vector<Condition> conditions_of(std::string_view source,
                                      std::span<const source::ScannedBlock> scanned,
                                      std::size_t rule,
                                      const std::optional<NestedAtRule>& at_rule = std::nullopt);
+
+// The answers of `innermost_style_rule` and `conditions_of` for every block of one
+// stylesheet, found in one sweep over the blocks in order instead of a scan of every block
+// for each question, so a cascade over a large sheet is built in time that grows with the
+// sheet rather than with its square. Brace blocks nest (each lies inside another or apart
+// from it), which is what lets the sweep keep the open blocks on a stack. The spans given
+// must outlive the index.
+class ConditionIndex {
+ public:
+  ConditionIndex(std::string_view source, std::span<const css::model::Block> blocks,
+                 std::span<const source::ScannedBlock> scanned);
+
+  // `innermost_style_rule(source, blocks, blocks[block].body)`.
+  std::optional<std::size_t> innermost_style_rule(std::size_t block) const;
+  // `conditions_of(source, blocks, scanned, rule)`.
+  std::vector<Condition> conditions_of(std::size_t rule) const;
+  // `conditions_of(source, blocks, scanned, rule, NestedAtRule{blocks[at_rule].body,
+  // prelude})`: the declarations written directly in the at-rule block `at_rule`.
+  std::vector<Condition> conditions_of(std::size_t rule, std::size_t at_rule,
+                                       std::string_view prelude) const;
+
+ private:
+  std::span<const css::model::Block> blocks_;
+  std::span<const source::ScannedBlock> scanned_;
+  // Per block: the innermost enclosing style block, and the `@` blocks of the scan that
+  // strictly enclose its body, outermost first.
+  std::vector<std::optional<std::size_t>> style_parent_;
+  std::vector<std::vector<std::uint32_t>> at_rules_around_;
+};
 
 }  // namespace nolda::cascade::rules

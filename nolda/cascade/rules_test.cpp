@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -192,6 +195,59 @@ TEST(CascadeConditionsOf, DeclarationsInsideANestedAtRule) {
 TEST(CascadeConditionsOf, OutOfRangeRuleHasNoConditions) {
   const Read r = read("@media print { .a { color: red } }");
   EXPECT_TRUE(conditions_of(r.sheet.source, r.sheet.blocks, r.scan.blocks, 99).empty());
+}
+
+// The one-sweep index answers every block exactly as the single questions do.
+void expect_index_agrees(const Read& r) {
+  const std::string_view source = r.sheet.source;
+  const auto& blocks = r.sheet.blocks;
+  const ConditionIndex index(source, blocks, r.scan.blocks);
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    SCOPED_TRACE(b);
+    const auto parent = innermost_style_rule(source, blocks, blocks[b].body);
+    ASSERT_EQ(index.innermost_style_rule(b), parent);
+    ASSERT_EQ(index.conditions_of(b), conditions_of(source, blocks, r.scan.blocks, b));
+    if (parent) {
+      const std::string_view prelude = r.sheet.text_at(blocks[b].selector);
+      const NestedAtRule nested{blocks[b].body, prelude};
+      ASSERT_EQ(index.conditions_of(*parent, b, prelude),
+                conditions_of(source, blocks, r.scan.blocks, *parent, nested));
+    }
+  }
+  EXPECT_TRUE(index.conditions_of(blocks.size()).empty());
+}
+
+TEST(CascadeConditionIndex, AgreesWithTheSingleQuestions) {
+  const char* const sheets[] = {
+      "",
+      ".a { color: red }",
+      "@media print { .a { x: 1 } @supports (display: grid) { .b { x: 2 } } } .c { x: 3 }",
+      "@layer base { @layer inner { .a { x: 1 } } } @layer x { .b { y: 2 } }",
+      ".card { x: 1; &:hover { x: 2 } @media (min-width: 600px) { x: 3; .t { x: 4 } } }",
+      "@media screen { .a { x: 1; .b { x: 2; @container (width > 1px) { x: 3 } } } }",
+      "/* @media x { */ .a { x: 1 } @media print { /* } */ .b { x: 2 } }",
+      "@media print { .a { x: 1 }",         // unclosed at-rule
+      ".a { x: 1; .b { y: 2; @media x {",  // unclosed to the end
+      "@keyframes k { from { o: 0 } to { o: 1 } } @font-face { font-family: X }",
+      "{ x: 1 } @media x { { y: 2 } }",
+      "@scope (.a) to (.b) { img { x: 1 } } @starting-style { .c { o: 0 } }",
+  };
+  for (const char* css : sheets) {
+    SCOPED_TRACE(css);
+    expect_index_agrees(read(css));
+  }
+}
+
+TEST(CascadeConditionIndex, AgreesOnRealStylesheets) {
+  const auto dir = std::filesystem::path(NOLDA_SOURCE_DIR) / "../shared/corpus/css-real";
+  if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no corpus at " << dir;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".css") continue;
+    SCOPED_TRACE(entry.path().string());
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string css((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    expect_index_agrees(read(css));
+  }
 }
 
 }  // namespace
