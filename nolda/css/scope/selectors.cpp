@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "nolda/core/utf8.hpp"
+#include "nolda/css/scope/brackets.hpp"
 
 namespace nolda::css::scope::selectors {
 namespace {
@@ -27,8 +28,7 @@ Cut cut(std::string_view selector) {
   Cut out;
   std::string compound;
   char pending = 0;  // 0: none; ' ', '>', '+', '~': a separator not yet written
-  char quote = 0;
-  std::uint32_t depth = 0;
+  Brackets at;
   auto store = [&] {
     if (compound.empty()) return;
     out.compounds.push_back(std::move(compound));
@@ -44,18 +44,18 @@ Cut cut(std::string_view selector) {
   const std::size_t n = selector.size();
   while (i < n) {
     const char c = selector[i];
-    if (quote != 0) {
+    if (at.quote != 0) {
       if (c == '\\') {
         compound.append(selector.substr(i, 2));
         i += 2;
         continue;
       }
       compound.push_back(c);
-      if (c == quote) quote = 0;
+      at.take(c);
       ++i;
       continue;
     }
-    if (depth == 0) {
+    if (at.depth == 0) {
       if (const std::size_t ws = whitespace_at(selector, i); ws > 0) {
         store();
         i += ws;
@@ -75,13 +75,7 @@ Cut cut(std::string_view selector) {
       continue;
     }
     compound.push_back(c);
-    if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '(' || c == '[') {
-      ++depth;
-    } else if ((c == ')' || c == ']') && depth > 0) {
-      --depth;
-    }
+    at.take(c);
     ++i;
   }
   store();
@@ -93,25 +87,14 @@ Cut cut(std::string_view selector) {
 std::size_t pseudo_element_start(std::string_view compound) {
   static constexpr std::array<std::string_view, 4> kLegacy = {":before", ":after", ":first-line",
                                                               ":first-letter"};
-  char quote = 0;
-  std::uint32_t depth = 0;
+  Brackets at;
   for (std::size_t i = 0; i < compound.size(); ++i) {
     const char c = compound[i];
     if (c == '\\') {
       ++i;  // an escaped colon is part of a name
       continue;
     }
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-      continue;
-    }
-    if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '(' || c == '[') {
-      ++depth;
-    } else if ((c == ')' || c == ']') && depth > 0) {
-      --depth;
-    } else if (c == ':' && depth == 0) {
+    if (c == ':' && at.outside()) {
       const std::string_view rest = compound.substr(i);
       if (rest.starts_with("::")) return i;
       for (const std::string_view legacy : kLegacy) {
@@ -121,6 +104,7 @@ std::size_t pseudo_element_start(std::string_view compound) {
         return i;
       }
     }
+    at.take(c);
   }
   return compound.size();
 }

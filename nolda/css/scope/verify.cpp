@@ -9,6 +9,7 @@
 #include "nolda/core/utf8.hpp"
 #include "nolda/css/model.hpp"
 #include "nolda/css/scan/keyframes.hpp"
+#include "nolda/css/scope/brackets.hpp"
 
 namespace nolda::css::scope::verify {
 namespace {
@@ -63,25 +64,16 @@ bool at_rule_passes(std::string_view prelude) {
 // not an escaped character, wholly inside the compound.
 bool compound_holds_scope(std::string_view compound, std::string_view scope) {
   if (scope.empty()) return false;
-  char quote = 0;
-  std::uint32_t depth = 0;
+  Brackets at;
   std::size_t i = 0;
   while (i < compound.size()) {
     const char c = compound[i];
-    if (quote == 0 && depth == 0 && compound.substr(i).starts_with(scope)) return true;
+    if (at.outside() && compound.substr(i).starts_with(scope)) return true;
     if (c == '\\') {
       i += 2;  // the escaped character is never a starting place
       continue;
     }
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '(' || c == '[') {
-      ++depth;
-    } else if ((c == ')' || c == ']') && depth > 0) {
-      --depth;
-    }
+    at.take(c);
     ++i;
   }
   return false;
@@ -120,32 +112,21 @@ bool nested_selector_passes(std::string_view selector) {
 }  // namespace
 
 FirstCompound first_compound(std::string_view selector) {
-  char quote = 0;
-  std::uint32_t depth = 0;
+  Brackets at;
   std::size_t i = 0;
   while (i < selector.size()) {
     const char c = selector[i];
-    if (quote != 0) {
-      if (c == '\\') {
-        i += 2;
-        continue;
-      }
-      if (c == quote) quote = 0;
-      ++i;
-      continue;
-    }
     if (c == '\\') {
       i += 2;
       continue;
     }
-    if (depth == 0 && (is_combinator_char(c) || whitespace_at(selector, i) > 0)) break;
-    if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '(' || c == '[') {
-      ++depth;
-    } else if ((c == ')' || c == ']') && depth > 0) {
-      --depth;
+    if (at.quote != 0) {
+      at.take(c);
+      ++i;
+      continue;
     }
+    if (at.depth == 0 && (is_combinator_char(c) || whitespace_at(selector, i) > 0)) break;
+    at.take(c);
     i += utf8::decode_at(selector, i).length;
   }
   if (i >= selector.size()) return FirstCompound{selector, Combinator::None};
