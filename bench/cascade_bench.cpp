@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/corpus.hpp"
 #include "nolda/cascade/cascade.hpp"
 #include "nolda/cascade/matched.hpp"
 #include "nolda/cascade/provenance.hpp"
@@ -25,12 +26,6 @@ namespace {
 namespace cascade = nolda::cascade;
 using nolda::css::model::Stylesheet;
 
-std::string read(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) std::fprintf(stderr, "cascade_bench: cannot read %s\n", path.c_str());
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 struct Corpus {
   nolda::page::Page page;
   std::shared_ptr<const Stylesheet> sheet;
@@ -39,12 +34,12 @@ struct Corpus {
 
 const Corpus& corpus() {
   static const Corpus c = [] {
-    const std::filesystem::path dir(NOLDA_CORPUS_DIR);
+    using nolda_bench::read_corpus_file;
     Corpus out;
     out.page =
-        *nolda::page::Page::parse(read(dir / "html-real" / "sqlite3-doc__lang_select.html")).value;
+        *nolda::page::Page::parse(read_corpus_file("html-real/sqlite3-doc__lang_select.html")).value;
     out.sheet = std::make_shared<const Stylesheet>(
-        *Stylesheet::parse(read(dir / "css-real" / "bulma-1.0.4.css")).value);
+        *Stylesheet::parse(read_corpus_file("css-real/bulma-1.0.4.css")).value);
     for (nolda::tree::NodeIndex i = 0; i < out.page.document.size(); ++i)
       if (out.page.document.nodes[i].is_element()) out.elements.push_back(i);
     if (!out.sheet->clean) std::fprintf(stderr, "cascade_bench: the stylesheet is not clean\n");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/corpus.hpp"
 #include "nolda/css/syntax/parse.hpp"
 
 namespace {
@@ -23,18 +24,8 @@ struct Corpus {
 const Corpus& corpus() {
   static const Corpus c = [] {
     Corpus out;
-    const std::filesystem::path dir = std::filesystem::path(NOLDA_CORPUS_DIR) / "css-real";
-    std::vector<std::filesystem::path> files;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
-      if (e.is_regular_file() && e.path().extension() == ".css") files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    for (const auto& f : files) {
-      std::ifstream in(f, std::ios::binary);
-      out.sheets.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      out.bytes += out.sheets.back().size();
-    }
-    if (out.sheets.empty()) std::fprintf(stderr, "css_bench: no stylesheets under %s\n", dir.c_str());
+    out.sheets = nolda_bench::read_corpus_folder("css-real", ".css");
+    for (const std::string& sheet : out.sheets) out.bytes += sheet.size();
     return out;
   }();
   return c;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/corpus.hpp"
 #include "nolda/page.hpp"
 #include "nolda/tokenizer.hpp"
 
@@ -25,18 +26,8 @@ struct Corpus {
 const Corpus& corpus() {
   static const Corpus c = [] {
     Corpus out;
-    const std::filesystem::path dir = std::filesystem::path(NOLDA_CORPUS_DIR) / "html-real";
-    std::vector<std::filesystem::path> files;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
-      if (e.is_regular_file() && e.path().extension() == ".html") files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    for (const auto& f : files) {
-      std::ifstream in(f, std::ios::binary);
-      out.pages.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      out.bytes += out.pages.back().size();
-    }
-    if (out.pages.empty()) std::fprintf(stderr, "page_bench: no pages under %s\n", dir.c_str());
+    out.pages = nolda_bench::read_corpus_folder("html-real", ".html");
+    for (const std::string& page : out.pages) out.bytes += page.size();
     return out;
   }();
   return c;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/corpus.hpp"
 #include "nolda/cascade/element.hpp"
 #include "nolda/page.hpp"
 
@@ -24,19 +25,10 @@ namespace element = nolda::cascade::element;
 const std::vector<nolda::page::Page>& pages() {
   static const std::vector<nolda::page::Page> out = [] {
     std::vector<nolda::page::Page> read;
-    const std::filesystem::path dir = std::filesystem::path(NOLDA_CORPUS_DIR) / "html-real";
-    std::vector<std::filesystem::path> files;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
-      if (e.is_regular_file() && e.path().extension() == ".html") files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    for (const auto& f : files) {
-      std::ifstream in(f, std::ios::binary);
-      std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    for (std::string& text : nolda_bench::read_corpus_folder("html-real", ".html")) {
       auto parsed = nolda::page::Page::parse(std::move(text));
       if (parsed.value) read.push_back(std::move(*parsed.value));
     }
-    if (read.empty()) std::fprintf(stderr, "select_bench: no pages under %s\n", dir.c_str());
     return read;
   }();
   return out;
