@@ -19,7 +19,7 @@
 #include "nolda/cascade/matched.hpp"
 #include "nolda/cascade/provenance.hpp"
 #include "nolda/css/model.hpp"
-#include "nolda/page.hpp"
+#include "nolda/tree/page.hpp"
 
 namespace {
 
@@ -27,7 +27,7 @@ namespace cascade = nolda::cascade;
 using nolda::css::model::Stylesheet;
 
 struct Corpus {
-  nolda::page::Page page;
+  nolda::tree::page::Page page;
   std::shared_ptr<const Stylesheet> sheet;
   std::vector<nolda::tree::NodeIndex> elements;
 };
@@ -37,7 +37,7 @@ const Corpus& corpus() {
     using nolda_bench::read_corpus_file;
     Corpus out;
     out.page =
-        *nolda::page::Page::parse(read_corpus_file("html-real/sqlite3-doc__lang_select.html")).value;
+        *nolda::tree::page::Page::parse(read_corpus_file("html-real/sqlite3-doc__lang_select.html")).value;
     out.sheet = std::make_shared<const Stylesheet>(
         *Stylesheet::parse(read_corpus_file("css-real/bulma-1.0.4.css")).value);
     for (nolda::tree::NodeIndex i = 0; i < out.page.document.size(); ++i)

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "bench/corpus.hpp"
-#include "nolda/page.hpp"
-#include "nolda/tokenizer.hpp"
+#include "nolda/tree/page.hpp"
+#include "nolda/tree/tokenizer.hpp"
 
 namespace {
 
@@ -37,7 +37,7 @@ void BM_Tokenize(benchmark::State& state) {
   const Corpus& c = corpus();
   for (auto _ : state) {
     for (const std::string& page : c.pages) {
-      nolda::tokenizer::Tokens t = nolda::tokenizer::tokenize(page);
+      nolda::tree::tokenizer::Tokens t = nolda::tree::tokenizer::tokenize(page);
       benchmark::DoNotOptimize(t.tokens.data());
     }
   }
@@ -49,7 +49,7 @@ void BM_PageParse(benchmark::State& state) {
   const Corpus& c = corpus();
   for (auto _ : state) {
     for (const std::string& page : c.pages) {
-      nolda::ParseOutcome<nolda::page::Page> p = nolda::page::Page::parse(std::string_view(page));
+      nolda::ParseOutcome<nolda::tree::page::Page> p = nolda::tree::page::Page::parse(std::string_view(page));
       benchmark::DoNotOptimize(p.value->document.nodes.data());
     }
   }

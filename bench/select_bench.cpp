@@ -15,18 +15,18 @@
 #include <vector>
 
 #include "bench/corpus.hpp"
-#include "nolda/cascade/element.hpp"
-#include "nolda/page.hpp"
+#include "nolda/select/element.hpp"
+#include "nolda/tree/page.hpp"
 
 namespace {
 
-namespace element = nolda::cascade::element;
+namespace element = nolda::select::element;
 
-const std::vector<nolda::page::Page>& pages() {
-  static const std::vector<nolda::page::Page> out = [] {
-    std::vector<nolda::page::Page> read;
+const std::vector<nolda::tree::page::Page>& pages() {
+  static const std::vector<nolda::tree::page::Page> out = [] {
+    std::vector<nolda::tree::page::Page> read;
     for (std::string& text : nolda_bench::read_corpus_folder("html-real", ".html")) {
-      auto parsed = nolda::page::Page::parse(std::move(text));
+      auto parsed = nolda::tree::page::Page::parse(std::move(text));
       if (parsed.value) read.push_back(std::move(*parsed.value));
     }
     return read;
@@ -67,7 +67,7 @@ void match_all(benchmark::State& state, const std::vector<element::SharedSelecto
                bool boards) {
   std::int64_t elements = 0;
   for (auto _ : state) {
-    for (const nolda::page::Page& page : pages()) {
+    for (const nolda::tree::page::Page& page : pages()) {
       for (nolda::tree::NodeIndex i = 0; i < page.document.size(); ++i) {
         if (!page.document.nodes[i].is_element()) continue;
         const element::ElementRef e{&page.document, i, page.source, boards};
@@ -102,8 +102,8 @@ void BM_DeepDescendantChain(benchmark::State& state) {
   std::string source;
   for (std::int64_t i = 0; i < state.range(0); ++i) source += "<div>";
   source += "<p data-node-id=\"deep\"></p>";
-  auto parsed = nolda::page::Page::parse(std::move(source));
-  const nolda::page::Page& page = *parsed.value;
+  auto parsed = nolda::tree::page::Page::parse(std::move(source));
+  const nolda::tree::page::Page& page = *parsed.value;
   std::string text = "section";
   for (int i = 0; i < 20; ++i) text += " div";
   text += " p";

@@ -18,6 +18,20 @@ function(nolda_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# nolda_sources([SOURCES ...] [TESTS ...]): called from a folder's sources.cmake, adds that
+# folder's files (named relative to it) to NOLDA_SOURCES and NOLDA_TEST_SOURCES of the
+# library that includes it.
+function(nolda_sources)
+  cmake_parse_arguments(ARG "" "" "SOURCES;TESTS" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "nolda_sources: unexpected ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  list(TRANSFORM ARG_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/")
+  list(TRANSFORM ARG_TESTS PREPEND "${CMAKE_CURRENT_LIST_DIR}/")
+  set(NOLDA_SOURCES ${NOLDA_SOURCES} ${ARG_SOURCES} PARENT_SCOPE)
+  set(NOLDA_TEST_SOURCES ${NOLDA_TEST_SOURCES} ${ARG_TESTS} PARENT_SCOPE)
+endfunction()
+
 # nolda_program(NAME SOURCES ... [DEPS ...])
 function(nolda_program name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})

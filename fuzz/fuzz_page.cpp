@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "nolda/page.hpp"
-#include "nolda/tokenizer.hpp"
+#include "nolda/tree/page.hpp"
+#include "nolda/tree/tokenizer.hpp"
 #include "nolda/tree/tree.hpp"
 
 namespace {
@@ -24,12 +24,12 @@ namespace {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
 
-  const nolda::tokenizer::Tokens tokens = nolda::tokenizer::tokenize(input);
-  if (auto gap = nolda::tokenizer::check_cover(tokens.tokens, input.size())) breach(*gap);
+  const nolda::tree::tokenizer::Tokens tokens = nolda::tree::tokenizer::tokenize(input);
+  if (auto gap = nolda::tree::tokenizer::check_cover(tokens.tokens, input.size())) breach(*gap);
 
-  nolda::ParseOutcome<nolda::page::Page> out = nolda::page::Page::parse(input);
+  nolda::ParseOutcome<nolda::tree::page::Page> out = nolda::tree::page::Page::parse(input);
   if (!out.value) breach("no page value");
-  const nolda::page::Page& page = *out.value;
+  const nolda::tree::page::Page& page = *out.value;
   if (page.source != input) breach("the page's source differs from the input");
   if (auto bad = nolda::tree::check_invariants(page.document, input.size())) breach(*bad);
 

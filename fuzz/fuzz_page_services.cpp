@@ -14,14 +14,13 @@
 
 #include "nolda/component/overrides.hpp"
 #include "nolda/component/read.hpp"
-#include "nolda/frame.hpp"
-#include "nolda/html_safety.hpp"
-#include "nolda/id_source.hpp"
-#include "nolda/mutate/engine.hpp"
-#include "nolda/node_id.hpp"
-#include "nolda/page.hpp"
-#include "nolda/page_copy.hpp"
-#include "nolda/page_style.hpp"
+#include "nolda/page/frame.hpp"
+#include "nolda/page/html_safety.hpp"
+#include "nolda/page/id_source.hpp"
+#include "nolda/page/node_id.hpp"
+#include "nolda/tree/page.hpp"
+#include "nolda/page/page_copy.hpp"
+#include "nolda/page/page_style.hpp"
 
 namespace {
 
@@ -31,15 +30,14 @@ namespace {
 }
 
 bool reads_cleanly(std::string_view text) {
-  const auto out = nolda::page::Page::parse(text);
+  const auto out = nolda::tree::page::Page::parse(text);
   return out.value && out.value->clean;
 }
 
-void check_backfill(const nolda::page::Page& page) {
-  namespace node_id = nolda::node_id;
-  const auto engine = nolda::mutate::engine::Engine().with_id_source(
-      std::make_shared<nolda::id_source::SeededIdSource>(7));
-  const auto adopted = node_id::backfill(engine, page);
+void check_backfill(const nolda::tree::page::Page& page) {
+  namespace node_id = nolda::page::node_id;
+  const auto adopted = node_id::backfill(nolda::page::id_source::SeededIdSource(7),
+                                         nolda::tree::Quote::Double, page);
   if (!adopted) return;  // refusals (an unclean page, a repeated id) are answers
   if (!page.clean) breach("a backfill was planned on an unclean page");
   if (!reads_cleanly(adopted->source)) breach("a backfilled page does not read cleanly");
@@ -49,7 +47,7 @@ void check_backfill(const nolda::page::Page& page) {
     if (e.span.start < at || e.span.end > page.source.size()) breach("edits out of order");
     at = e.span.end;
   }
-  const auto again = nolda::page::Page::parse(adopted->source);
+  const auto again = nolda::tree::page::Page::parse(adopted->source);
   const auto ids = node_id::identities(*again.value);
   if (!ids) breach("a backfilled page's ids cannot be listed");
   if (ids->size() < adopted->minted.size()) breach("a minted id did not land in the page");
@@ -59,11 +57,11 @@ void check_backfill(const nolda::page::Page& page) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const auto out = nolda::page::Page::parse(input);
+  const auto out = nolda::tree::page::Page::parse(input);
   if (!out.value) breach("no page value");
-  const nolda::page::Page& page = *out.value;
+  const nolda::tree::page::Page& page = *out.value;
 
-  const auto dynamic = nolda::html_safety::first_dynamic(page);
+  const auto dynamic = nolda::page::html_safety::first_dynamic(page);
   if (!page.clean && !dynamic && !input.empty()) {
     // Only a blank page may be unclean and static.
     for (const char c : input)
@@ -71,9 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           static_cast<unsigned char>(c) < 0x80)
         breach("an unclean page was called static");
   }
-  (void)nolda::frame::frame_of(page);
+  (void)nolda::page::frame::frame_of(page);
   for (std::size_t i = 0; i < page.document.nodes.size(); ++i)
-    (void)nolda::frame::is_frame_head(page.document, static_cast<nolda::tree::NodeIndex>(i));
+    (void)nolda::page::frame::is_frame_head(page.document, static_cast<nolda::tree::NodeIndex>(i));
 
   check_backfill(page);
 
@@ -81,15 +79,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& instance : nolda::component::overrides::outermost_instances(page))
     (void)nolda::component::overrides::owned_layers(instance);
 
-  const nolda::node_id::IdSet taken;
-  const auto copied = nolda::page_copy::prepare(input, "pages/a/home.html", "pages/copy.html",
+  const nolda::page::node_id::IdSet taken;
+  const auto copied = nolda::page::page_copy::prepare(input, "pages/a/home.html", "pages/copy.html",
                                                 &taken, {});
   if (copied && !reads_cleanly(*copied)) breach("a prepared copy does not read cleanly");
 
-  nolda::page_style::PageStyles styles;
+  nolda::page::page_style::PageStyles styles;
   styles.css = {".fuzz { color: red; }"};
   styles.import_path = "../theme.css";
-  const auto planned = nolda::page_style::add_styles(page, styles);
+  const auto planned = nolda::page::page_style::add_styles(page, styles);
   if (planned && *planned && page.clean && !reads_cleanly((*planned)->source))
     breach("a style import made a clean page unclean");
   return 0;

@@ -10,14 +10,14 @@
 #include <string_view>
 #include <vector>
 
-#include "nolda/cascade/element.hpp"
-#include "nolda/page.hpp"
+#include "nolda/select/element.hpp"
+#include "nolda/tree/page.hpp"
 
 namespace {
 
-namespace element = nolda::cascade::element;
+namespace element = nolda::select::element;
 
-void exercise(const element::Selector& selector, const nolda::page::Page& page) {
+void exercise(const element::Selector& selector, const nolda::tree::page::Page& page) {
   (void)element::specificity(selector);
   (void)element::pseudo_element(selector);
   (void)element::has_state(selector);
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text = input.substr(0, line_end);
   const std::string_view markup =
       line_end == std::string_view::npos ? std::string_view() : input.substr(line_end + 1);
-  const auto page = nolda::page::Page::parse(markup);
+  const auto page = nolda::tree::page::Page::parse(markup);
   if (!page.value) return 0;
 
   const auto top = element::parse_selector(text);

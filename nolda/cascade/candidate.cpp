@@ -5,7 +5,7 @@
 #include "nolda/cascade/shorthands.hpp"
 #include "nolda/core/utf8.hpp"
 #include "nolda/css/model.hpp"
-#include "nolda/decl_scanner.hpp"
+#include "nolda/css/decl_scanner.hpp"
 
 namespace nolda::cascade::candidate {
 namespace {
@@ -30,7 +30,7 @@ std::uint64_t layer_rank(bool important, std::optional<std::string_view> layer,
 
 RankKey inline_key(bool important, std::size_t layer_count) {
   return RankKey{important, important ? 0 : static_cast<std::uint64_t>(layer_count), true,
-                 element::Specificity{}, kInlineOrder};
+                 select::element::Specificity{}, kInlineOrder};
 }
 
 std::optional<std::string> competes(std::string_view a, std::string_view b) {
@@ -45,8 +45,8 @@ std::optional<std::string> competes(std::string_view a, std::string_view b) {
 
 std::string_view trimmed_text(std::string_view source, Span span) {
   std::string_view text = css::model::Stylesheet::text_at(source, span);
-  while (!text.empty() && decl_scanner::is_css_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && decl_scanner::is_css_space(text.back())) text.remove_suffix(1);
+  while (!text.empty() && css::decl_scanner::is_css_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && css::decl_scanner::is_css_space(text.back())) text.remove_suffix(1);
   return text;
 }
 
@@ -59,7 +59,7 @@ std::vector<InlineDeclaration> read_inline(std::string_view source, const tree::
   const Span at = *style->value_span;
   const std::string_view text = css::model::Stylesheet::text_at(source, at);
   if (text.empty()) return out;
-  for (const decl_scanner::Declaration& d : decl_scanner::scan_declarations(text, at.start)) {
+  for (const css::decl_scanner::Declaration& d : css::decl_scanner::scan_declarations(text, at.start)) {
     // A declaration without a colon, or with nothing but `!important` after it, is invalid
     // and dropped by every browser: it must not hide a rule's value. A custom property may
     // be empty.

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "nolda/cascade/element.hpp"
-#include "nolda/span.hpp"
+#include "nolda/select/element.hpp"
+#include "nolda/text/span.hpp"
 #include "nolda/tree/tree.hpp"
 
 namespace nolda::cascade::candidate {
@@ -24,7 +24,7 @@ struct RankKey {
   bool important = false;
   std::uint64_t layer_rank = 0;
   bool inline_ = false;  // from the element's `style` attribute
-  element::Specificity specificity;
+  select::element::Specificity specificity;
   std::uint64_t order = 0;  // the declaration's index in the stylesheet; the largest for inline
 
   bool operator==(const RankKey&) const = default;

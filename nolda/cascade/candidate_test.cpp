@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "nolda/cascade/shorthands.hpp"
-#include "nolda/page.hpp"
+#include "nolda/tree/page.hpp"
 
 namespace nolda::cascade::candidate {
 namespace {
@@ -106,11 +106,11 @@ TEST(CascadeReadInline, FirstStyleAttributeOnly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.html);
-    const page::Page page = *page::Page::parse(c.html).value;
+    const tree::page::Page page = *tree::page::Page::parse(c.html).value;
     const tree::NodeIndex p = *page.document.nodes[0].first_child;
     EXPECT_EQ(read_inline(page.source, page.document, p), c.expected);
   }
-  const page::Page page = *page::Page::parse("<p style=\"a: b\">").value;
+  const tree::page::Page page = *tree::page::Page::parse("<p style=\"a: b\">").value;
   EXPECT_TRUE(read_inline(page.source, page.document, 99).empty());
 }
 

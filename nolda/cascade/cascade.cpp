@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "nolda/cascade/candidate.hpp"
-#include "nolda/cascade/source.hpp"
+#include "nolda/css/scan/source.hpp"
 #include "nolda/core/utf8.hpp"
-#include "nolda/decl_scanner.hpp"
+#include "nolda/css/decl_scanner.hpp"
 
 namespace nolda::cascade {
 namespace {
@@ -15,8 +15,8 @@ using css::model::Block;
 using css::model::Stylesheet;
 
 std::string_view trim(std::string_view s) {
-  while (!s.empty() && decl_scanner::is_css_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && decl_scanner::is_css_space(s.back())) s.remove_suffix(1);
+  while (!s.empty() && css::decl_scanner::is_css_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && css::decl_scanner::is_css_space(s.back())) s.remove_suffix(1);
   return s;
 }
 
@@ -29,25 +29,25 @@ std::uint32_t line_of(const std::vector<std::uint32_t>& line_feeds, std::uint32_
 // Parses one selector of a list: at the top level, or against the parsed selectors of the
 // style rule it is nested in.
 RuleSelector parse_one(std::string_view text,
-                       const std::optional<std::vector<element::SharedSelector>>& parents) {
-  Result<element::SharedSelector, std::string> parsed =
-      parents ? element::parse_selector(text, *parents) : element::parse_selector(text);
+                       const std::optional<std::vector<select::element::SharedSelector>>& parents) {
+  Result<select::element::SharedSelector, std::string> parsed =
+      parents ? select::element::parse_selector(text, *parents) : select::element::parse_selector(text);
   if (!parsed) return Unparsed{std::string(text), std::move(parsed.error())};
-  const element::Selector& s = **parsed;
+  const select::element::Selector& s = **parsed;
   Parsed out;
   out.text = std::string(text);
-  out.specificity = element::specificity(s);
-  out.which = element::pseudo_element(s);
-  out.state_pseudo_class = element::has_state(s);
-  out.pseudo_element = out.which != element::PseudoElement::None;
-  out.uses_nesting_selector = element::has_nesting(s);
+  out.specificity = select::element::specificity(s);
+  out.which = select::element::pseudo_element(s);
+  out.state_pseudo_class = select::element::has_state(s);
+  out.pseudo_element = out.which != select::element::PseudoElement::None;
+  out.uses_nesting_selector = select::element::has_nesting(s);
   if (out.state_pseudo_class || out.pseudo_element) {
-    const std::string reduced = element::strip_pseudos(text);
+    const std::string reduced = select::element::strip_pseudos(text);
     const std::string_view structure = trim(reduced);
     if (!structure.empty()) {
-      Result<element::SharedSelector, std::string> again =
-          parents ? element::parse_selector(structure, *parents)
-                  : element::parse_selector(structure);
+      Result<select::element::SharedSelector, std::string> again =
+          parents ? select::element::parse_selector(structure, *parents)
+                  : select::element::parse_selector(structure);
       if (again) out.structural = std::move(*again);
     }
   } else {
@@ -75,17 +75,17 @@ Cascade Cascade::make(std::shared_ptr<const Stylesheet> sheet, std::string file)
   const Stylesheet& s = *c.sheet_;
   const std::string_view source = s.source;
 
-  const source::SourceScan scan = source::scan_source(source);
+  const css::scan::source::SourceScan scan = css::scan::source::scan_source(source);
   std::vector<std::uint32_t> line_feeds;
   for (std::size_t i = 0; i < source.size(); ++i)
-    if (source[i] == '\n') line_feeds.push_back(span::saturate(i));
-  c.layers_ = source::layer_order(scan);
+    if (source[i] == '\n') line_feeds.push_back(text::span::saturate(i));
+  c.layers_ = css::scan::source::layer_order(scan);
   const rules::ConditionIndex index(source, s.blocks, scan.blocks);
 
   // The parsed selectors of every style block, kept as the parents of the rules nested in
   // it. Blocks come outer before inner, so a parent is always done before its children.
   std::vector<std::vector<RuleSelector>> selectors_of(s.blocks.size());
-  std::vector<std::optional<std::vector<element::SharedSelector>>> parents_of(s.blocks.size());
+  std::vector<std::optional<std::vector<select::element::SharedSelector>>> parents_of(s.blocks.size());
 
   std::uint64_t counter = 0;
   for (std::size_t b = 0; b < s.blocks.size(); ++b) {
@@ -101,7 +101,7 @@ Cascade Cascade::make(std::shared_ptr<const Stylesheet> sheet, std::string file)
       style_block = b;
       conditions = index.conditions_of(b);
       // A style rule inside another style rule is read against that rule's selectors.
-      std::optional<std::vector<element::SharedSelector>> parents;
+      std::optional<std::vector<select::element::SharedSelector>> parents;
       if (block.nested) {
         if (const auto outer = index.innermost_style_rule(b)) {
           parents.emplace();
@@ -109,7 +109,7 @@ Cascade Cascade::make(std::shared_ptr<const Stylesheet> sheet, std::string file)
             if (const auto* p = std::get_if<Parsed>(&r)) parents->push_back(p->parsed);
         }
       }
-      for (std::string_view text : source::split_selector_list(selector))
+      for (std::string_view text : css::scan::source::split_selector_list(selector))
         selectors_of[b].push_back(parse_one(text, parents));
     }
 
@@ -138,7 +138,7 @@ void Cascade::file_rule(std::uint32_t index) {
     universal_.push_back(index);
     return;
   }
-  element::RightmostKeys keys = element::rightmost_keys(*parsed->structural);
+  select::element::RightmostKeys keys = select::element::rightmost_keys(*parsed->structural);
   if (keys.id) {
     by_id_[std::move(*keys.id)].push_back(index);
   } else if (!keys.classes.empty()) {
@@ -192,16 +192,16 @@ std::vector<std::uint32_t> Cascade::reachable_rules(std::string_view source,
       const std::string_view names = cls->raw_value(source).value_or(std::string_view());
       std::size_t i = 0;
       while (i < names.size()) {
-        while (i < names.size() && decl_scanner::is_css_space(names[i])) ++i;
+        while (i < names.size() && css::decl_scanner::is_css_space(names[i])) ++i;
         const std::size_t start = i;
-        while (i < names.size() && !decl_scanner::is_css_space(names[i])) ++i;
+        while (i < names.size() && !css::decl_scanner::is_css_space(names[i])) ++i;
         if (i > start) add(by_class_, names.substr(start, i - start));
       }
     }
   }
   add(by_type_, element.name());
   // In the board view the page's design-space template shows another name.
-  if (element.name() == "template") add(by_type_, element::NoldaSelectors::kDesignSpaceName);
+  if (element.name() == "template") add(by_type_, select::element::NoldaSelectors::kDesignSpaceName);
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
@@ -209,10 +209,10 @@ std::vector<std::uint32_t> Cascade::reachable_rules(std::string_view source,
 
 namespace selectors {
 
-bool structural_part_matches(const Rule& rule, const element::ElementRef& element) {
+bool structural_part_matches(const Rule& rule, const select::element::ElementRef& element) {
   const auto* parsed = std::get_if<Parsed>(&rule.selector);
   if (parsed == nullptr || parsed->structural == nullptr) return true;
-  return element::matches(*parsed->structural, element);
+  return select::element::matches(*parsed->structural, element);
 }
 
 }  // namespace selectors

@@ -28,7 +28,7 @@
 #include <variant>
 #include <vector>
 
-#include "nolda/cascade/element.hpp"
+#include "nolda/select/element.hpp"
 #include "nolda/cascade/rules.hpp"
 #include "nolda/core/guarded.hpp"
 #include "nolda/css/model.hpp"
@@ -53,17 +53,17 @@ struct RuleDeclaration {
 
 // A selector the selector engine accepted.
 struct Parsed {
-  element::SharedSelector parsed;
+  select::element::SharedSelector parsed;
   std::string text;  // as split from the list, trimmed
-  element::Specificity specificity;
+  select::element::Specificity specificity;
   bool state_pseudo_class = false;  // `:hover` and the other four, anywhere in it
   bool pseudo_element = false;
   bool uses_nesting_selector = false;  // a written `&`
-  element::PseudoElement which = element::PseudoElement::None;
+  select::element::PseudoElement which = select::element::PseudoElement::None;
   // The selector reduced to its structure (`strip_pseudos`), parsed the same way; the
   // selector itself when it holds neither a state nor a pseudo-element; null when the
   // reduction is empty or does not parse, which may match every element.
-  element::SharedSelector structural;
+  select::element::SharedSelector structural;
 
   bool operator==(const Parsed&) const = default;
 };
@@ -179,7 +179,7 @@ namespace selectors {
 // elements that matching cannot decide removed) matches the element, or may match it: true
 // for a selector that did not parse and for one whose structural part is empty or does not
 // parse.
-bool structural_part_matches(const Rule& rule, const element::ElementRef& element);
+bool structural_part_matches(const Rule& rule, const select::element::ElementRef& element);
 
 }  // namespace selectors
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "nolda/page.hpp"
+#include "nolda/tree/page.hpp"
 
 namespace nolda::cascade {
 namespace {
@@ -37,8 +37,8 @@ TEST(CascadeNew, OneRulePerSelectorWithSharedDeclarations) {
   const Rule& title = c.rules()[1];
   EXPECT_EQ(selector_text(h1), "h1");
   EXPECT_EQ(selector_text(title), ".title");
-  EXPECT_EQ(parsed(h1).specificity, (element::Specificity{0, 0, 1}));
-  EXPECT_EQ(parsed(title).specificity, (element::Specificity{0, 1, 0}));
+  EXPECT_EQ(parsed(h1).specificity, (select::element::Specificity{0, 0, 1}));
+  EXPECT_EQ(parsed(title).specificity, (select::element::Specificity{0, 1, 0}));
   const RuleDeclaration expected{"color", "Red", 13, 23, 0, 1, false};
   EXPECT_EQ(h1.declarations, std::vector<RuleDeclaration>{expected});
   EXPECT_EQ(title.declarations, h1.declarations);
@@ -188,7 +188,7 @@ TEST(CascadeCandidates, RulesDeclaringThePropertyOrACompetitor) {
 }
 
 TEST(CascadeStructuralMatch, StripsStatesAndPseudoElements) {
-  const page::Page page = *page::Page::parse(R"(<div class="card"></div><div></div>)").value;
+  const tree::page::Page page = *tree::page::Page::parse(R"(<div class="card"></div><div></div>)").value;
   const Cascade c = build(
       ".card:hover { color: red } a:visited { color: red }"
       " .card::before { content: '' } :hover { color: red }");
@@ -213,7 +213,7 @@ TEST(CascadeStructuralMatch, StripsStatesAndPseudoElements) {
 // The rule index never leaves out a rule that matches an element in either view, itself
 // or by its structure.
 TEST(CascadeReachableRules, NeverMissAMatchingRule) {
-  const page::Page page = *page::Page::parse(R"(
+  const tree::page::Page page = *tree::page::Page::parse(R"(
 <section data-artboard data-node-id="k3" id="main" class="big  card">
   <p class="card lead" id="x">t</p><a href="#">l</a><span class="Card"></span>
 </section>
@@ -241,10 +241,10 @@ div:has(em) { color: red } .item :hover { color: red } nolda-design-space { colo
       const Rule& rule = c.rules()[i];
       bool hits = false;
       for (const bool boards : {true, false}) {
-        const element::ElementRef e{&page.document, n, page.source, boards};
+        const select::element::ElementRef e{&page.document, n, page.source, boards};
         hits = hits || selectors::structural_part_matches(rule, e);
         if (const auto* p = std::get_if<Parsed>(&rule.selector))
-          hits = hits || element::matches(*p->parsed, e);
+          hits = hits || select::element::matches(*p->parsed, e);
       }
       if (!hits) continue;
       ++matched;

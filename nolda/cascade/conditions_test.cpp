@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "nolda/cascade/source.hpp"
+#include "nolda/css/scan/source.hpp"
 
 namespace nolda::cascade::conditions {
 namespace {
@@ -84,8 +84,8 @@ TEST(CascadeResolveConditions, EmptyLayerListKnowsNoLayer) {
 
 TEST(CascadeResolveConditions, LayerFromTheStylesheetsOwnOrder) {
   const std::string_view css = "@layer base, theme; @layer theme { .a { color: red } }";
-  const source::SourceScan scan = source::scan_source(css);
-  const std::vector<std::string> layers = source::layer_order(scan);
+  const css::scan::source::SourceScan scan = css::scan::source::scan_source(css);
+  const std::vector<std::string> layers = css::scan::source::layer_order(scan);
   const std::vector<Condition> conditions = {rules::condition_of(scan.blocks.back().prelude)};
   EXPECT_EQ(resolve_conditions(conditions, std::nullopt, layers),
             Conditions(Applies{"theme", std::nullopt}));

@@ -5,7 +5,7 @@
 
 #include "nolda/cascade/conditions.hpp"
 #include "nolda/core/utf8.hpp"
-#include "nolda/decl_scanner.hpp"
+#include "nolda/css/decl_scanner.hpp"
 
 namespace nolda::cascade::matched {
 namespace {
@@ -23,8 +23,8 @@ bool ends_with_ascii_ci(std::string_view text, std::string_view suffix) {
 // `::before`/`:before` and `::after`/`:after` at the end of the selector text; anything
 // else has no list of its own.
 std::optional<PseudoTarget> pseudo_target(std::string_view text) {
-  while (!text.empty() && decl_scanner::is_css_space(text.back())) text.remove_suffix(1);
-  while (!text.empty() && decl_scanner::is_css_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && css::decl_scanner::is_css_space(text.back())) text.remove_suffix(1);
+  while (!text.empty() && css::decl_scanner::is_css_space(text.front())) text.remove_prefix(1);
   if (ends_with_ascii_ci(text, ":before")) return PseudoTarget::Before;
   if (ends_with_ascii_ci(text, ":after")) return PseudoTarget::After;
   return std::nullopt;
@@ -32,7 +32,7 @@ std::optional<PseudoTarget> pseudo_target(std::string_view text) {
 
 }  // namespace
 
-void rank_rule(const Cascade& cascade, const Rule& rule, const element::ElementRef& element,
+void rank_rule(const Cascade& cascade, const Rule& rule, const select::element::ElementRef& element,
                std::vector<Ranked>& ranked, std::vector<std::string>& unresolved) {
   const auto* parsed = std::get_if<Parsed>(&rule.selector);
   if (parsed == nullptr) {
@@ -63,7 +63,7 @@ void rank_rule(const Cascade& cascade, const Rule& rule, const element::ElementR
     }
     if (!selectors::structural_part_matches(rule, element)) return;
     target = *which;
-  } else if (!element::matches(*parsed->parsed, element)) {
+  } else if (!select::element::matches(*parsed->parsed, element)) {
     // A `&` at the top level means the root element and is matched like any other
     // selector; a nested rule is matched against its parent's selectors.
     return;
@@ -106,7 +106,7 @@ MatchedDeclarations matched_declarations(const Cascade& cascade, std::string_vie
     out.unresolved.emplace_back(kUnparsableNote);
     return out;
   }
-  const element::ElementRef element{&document, node, source, true, false};
+  const select::element::ElementRef element{&document, node, source, true, false};
   std::vector<Ranked> ranked;
   for (const std::uint32_t i : cascade.reachable_rules(source, document, node))
     rank_rule(cascade, cascade.rules()[i], element, ranked, out.unresolved);

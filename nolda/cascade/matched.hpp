@@ -64,7 +64,7 @@ std::vector<Matched> strongest(const std::vector<Ranked>& ranked, PseudoTarget t
 
 // Handles one rule of the cascade for `element` (a board-view reference): appends its
 // candidates to `ranked` or its selector text to `unresolved`, or does nothing.
-void rank_rule(const Cascade& cascade, const Rule& rule, const element::ElementRef& element,
+void rank_rule(const Cascade& cascade, const Rule& rule, const select::element::ElementRef& element,
                std::vector<Ranked>& ranked, std::vector<std::string>& unresolved);
 
 }  // namespace nolda::cascade::matched

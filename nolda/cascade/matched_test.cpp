@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "nolda/page.hpp"
+#include "nolda/tree/page.hpp"
 
 namespace nolda::cascade::matched {
 namespace {
@@ -13,13 +13,13 @@ namespace {
 using css::model::Stylesheet;
 
 struct Fixture {
-  page::Page page;
+  tree::page::Page page;
   Cascade cascade;
 };
 
 Fixture read(std::string_view html, std::string_view css,
              std::optional<std::uint32_t> width = std::nullopt) {
-  Fixture f{*page::Page::parse(html).value,
+  Fixture f{*tree::page::Page::parse(html).value,
             Cascade::make(*Stylesheet::parse(css).value, "theme.css")};
   f.cascade.set_viewport_width(width);
   return f;

@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "nolda/artboard.hpp"
+#include "nolda/page/artboard.hpp"
 #include "nolda/cascade/conditions.hpp"
 #include "nolda/core/utf8.hpp"
-#include "nolda/decl_scanner.hpp"
-#include "nolda/design_space.hpp"
+#include "nolda/css/decl_scanner.hpp"
+#include "nolda/page/design_space.hpp"
 
 namespace nolda::cascade::provenance {
 namespace {
@@ -14,11 +14,11 @@ namespace {
 // Which of the two context reasons explains a rule that matches the element only in the
 // page tree as written.
 UnresolvedReason context_reason(const tree::Document& document, tree::NodeIndex node) {
-  if (design_space::containing_item(document, node)) return UnresolvedReason::DesignSpaceContext;
-  if (!design_space::first_template(document)) return UnresolvedReason::ArtboardContext;
+  if (page::design_space::containing_item(document, node)) return UnresolvedReason::DesignSpaceContext;
+  if (!page::design_space::first_template(document)) return UnresolvedReason::ArtboardContext;
   for (std::optional<tree::NodeIndex> at = node; at && *at < document.size();
        at = document.nodes[*at].parent) {
-    if (artboard::is_top_level_artboard(document, *at)) return UnresolvedReason::ArtboardContext;
+    if (page::artboard::is_top_level_artboard(document, *at)) return UnresolvedReason::ArtboardContext;
   }
   return UnresolvedReason::DesignSpaceContext;
 }
@@ -70,28 +70,28 @@ std::string_view word_of(const Provenance& provenance) {
 }
 
 bool page_has_boards(const tree::Document& document) {
-  if (design_space::first_template(document)) return true;
+  if (page::design_space::first_template(document)) return true;
   if (document.content_root >= document.size()) return false;
   for (const tree::NodeRef child : document.node(document.content_root).children())
-    if (artboard::is_top_level_artboard(document, child.index())) return true;
+    if (page::artboard::is_top_level_artboard(document, child.index())) return true;
   return false;
 }
 
 bool names_reserved_wrapper(std::string_view selector) {
   const std::string text = utf8::ascii_lower(selector);
-  if (text.find(element::NoldaSelectors::kWrapperName) != std::string::npos) return true;
-  if (text.find(element::NoldaSelectors::kDesignSpaceName) != std::string::npos) return true;
+  if (text.find(select::element::NoldaSelectors::kWrapperName) != std::string::npos) return true;
+  if (text.find(select::element::NoldaSelectors::kDesignSpaceName) != std::string::npos) return true;
   constexpr std::string_view kOpen = "[data-node";
   for (std::size_t at = text.find(kOpen); at != std::string::npos; at = text.find(kOpen, at + 1)) {
     std::size_t i = at + kOpen.size();
-    while (i < text.size() && decl_scanner::is_css_space(text[i])) ++i;
+    while (i < text.size() && css::decl_scanner::is_css_space(text[i])) ++i;
     if (i < text.size() && std::string_view("$*=]^|~").find(text[i]) != std::string_view::npos)
       return true;
   }
   return false;
 }
 
-Provenance provenance_at(const Cascade& cascade, const page::Page& page, tree::NodeIndex node,
+Provenance provenance_at(const Cascade& cascade, const tree::page::Page& page, tree::NodeIndex node,
                          std::string_view property, candidate::NodeFacts& facts) {
   const std::string p = utf8::ascii_lower(property);
   if (!cascade.sheet().clean) return Unresolved{UnresolvedReason::UnparsableStylesheet, {}};
@@ -99,8 +99,8 @@ Provenance provenance_at(const Cascade& cascade, const page::Page& page, tree::N
   const tree::Document& document = page.document;
   if (!facts.boards) facts.boards = page_has_boards(document);
   const bool boards = *facts.boards;
-  const element::ElementRef on_canvas{&document, node, page.source, true, false};
-  const element::ElementRef as_written{&document, node, page.source, false, false};
+  const select::element::ElementRef on_canvas{&document, node, page.source, true, false};
+  const select::element::ElementRef as_written{&document, node, page.source, false, false};
   const std::shared_ptr<const Candidates> candidates = cascade.candidates(p);
   if (!facts.reachable) facts.reachable = cascade.reachable_rules(page.source, document, node);
 
@@ -114,11 +114,11 @@ Provenance provenance_at(const Cascade& cascade, const page::Page& page, tree::N
     if (known == facts.matches.end()) {
       // A `&` is matched like any other selector: at the top level it stands for the root
       // element, in a nested rule for the parent's selectors.
-      const auto test = [&](const element::ElementRef& e) {
+      const auto test = [&](const select::element::ElementRef& e) {
         if (parsed == nullptr) return true;
         if (parsed->state_pseudo_class || parsed->pseudo_element)
           return selectors::structural_part_matches(rule, e);
-        return element::matches(*parsed->parsed, e);
+        return select::element::matches(*parsed->parsed, e);
       };
       candidate::MatchFlags flags;
       flags.on_canvas = test(on_canvas);
@@ -178,7 +178,7 @@ Provenance provenance_at(const Cascade& cascade, const page::Page& page, tree::N
   return std::move(best->answer);
 }
 
-std::optional<Provenance> provenance_matching(const Cascade& cascade, const page::Page& page,
+std::optional<Provenance> provenance_matching(const Cascade& cascade, const tree::page::Page& page,
                                               std::string_view node_id, std::string_view property,
                                               candidate::NodeFacts& facts) {
   const std::optional<tree::NodeIndex> node = page.document.node_by_id(node_id);
@@ -187,7 +187,7 @@ std::optional<Provenance> provenance_matching(const Cascade& cascade, const page
   return provenance_at(cascade, page, *node, property, facts);
 }
 
-std::map<std::string, Provenance> provenance_of(const Cascade& cascade, const page::Page& page,
+std::map<std::string, Provenance> provenance_of(const Cascade& cascade, const tree::page::Page& page,
                                                 std::string_view node_id,
                                                 const std::vector<std::string>& properties) {
   std::map<std::string, Provenance> out;

@@ -17,8 +17,8 @@
 
 #include "nolda/cascade/candidate.hpp"
 #include "nolda/cascade/cascade.hpp"
-#include "nolda/page.hpp"
-#include "nolda/span.hpp"
+#include "nolda/tree/page.hpp"
+#include "nolda/text/span.hpp"
 
 namespace nolda::cascade::provenance {
 
@@ -52,7 +52,7 @@ struct Rule {
   Span span;         // the declaration in the stylesheet source
   std::uint32_t line = 1;
   std::string selector;  // as written
-  element::Specificity specificity;
+  select::element::Specificity specificity;
   std::string declared;
   bool important = false;
   std::optional<std::string> layer;
@@ -79,19 +79,19 @@ std::string_view word_of(const Provenance& provenance);
 // Where the value of `property` (any case) of the element with node id `node_id` comes
 // from; nothing when the id is not in the page. `facts` belongs to that one element: pass
 // an empty one first and the same one for every further property of it.
-std::optional<Provenance> provenance_matching(const Cascade& cascade, const page::Page& page,
+std::optional<Provenance> provenance_matching(const Cascade& cascade, const tree::page::Page& page,
                                               std::string_view node_id, std::string_view property,
                                               candidate::NodeFacts& facts);
 
 // The same for the element at index `node` of the page's document (which must be an
 // element), for callers that walk the tree rather than name nodes by id.
-Provenance provenance_at(const Cascade& cascade, const page::Page& page, tree::NodeIndex node,
+Provenance provenance_at(const Cascade& cascade, const tree::page::Page& page, tree::NodeIndex node,
                          std::string_view property, candidate::NodeFacts& facts);
 
 // The answers for several properties of one element, keyed by the names exactly as given
 // (byte order; a name given twice keeps its last answer). Empty when the id is not in the
 // page.
-std::map<std::string, Provenance> provenance_of(const Cascade& cascade, const page::Page& page,
+std::map<std::string, Provenance> provenance_of(const Cascade& cascade, const tree::page::Page& page,
                                                 std::string_view node_id,
                                                 const std::vector<std::string>& properties);
 

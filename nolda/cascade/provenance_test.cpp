@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "nolda/page.hpp"
+#include "nolda/tree/page.hpp"
 
 namespace nolda::cascade::provenance {
 namespace {
@@ -14,13 +14,13 @@ namespace {
 using css::model::Stylesheet;
 
 struct Fixture {
-  page::Page page;
+  tree::page::Page page;
   Cascade cascade;
 };
 
 Fixture read(std::string_view html, std::string_view css,
              std::optional<std::uint32_t> width = std::nullopt) {
-  Fixture f{*page::Page::parse(html).value,
+  Fixture f{*tree::page::Page::parse(html).value,
             Cascade::make(*Stylesheet::parse(css).value, "theme.css")};
   f.cascade.set_viewport_width(width);
   return f;
@@ -50,7 +50,7 @@ TEST(CascadeProvenance, RuleAnswerNamesTheDeclaration) {
   EXPECT_EQ(f.cascade.sheet().text_at(r.span), "margin-top: 2px !important");
   EXPECT_EQ(r.line, 4u);
   EXPECT_EQ(r.selector, ".x p");
-  EXPECT_EQ(r.specificity, (element::Specificity{0, 1, 1}));
+  EXPECT_EQ(r.specificity, (select::element::Specificity{0, 1, 1}));
   EXPECT_EQ(r.declared, "2px");
   EXPECT_TRUE(r.important);
   EXPECT_EQ(r.layer, "base");

@@ -9,7 +9,7 @@
 namespace nolda::cascade::rules {
 
 Condition condition_of(std::string_view prelude) {
-  const source::AtRuleParts parts = source::at_rule_parts(prelude);
+  const css::scan::source::AtRuleParts parts = css::scan::source::at_rule_parts(prelude);
   if (parts.name == "media") return Media{std::string(parts.rest)};
   if (parts.name == "layer") {
     if (parts.rest.find('.') != std::string_view::npos) {
@@ -72,14 +72,14 @@ bool strictly_inside(Span inner, std::uint64_t start, std::uint64_t end) {
 
 std::vector<Condition> conditions_of(std::string_view source,
                                      std::span<const css::model::Block> blocks,
-                                     std::span<const source::ScannedBlock> scanned,
+                                     std::span<const css::scan::source::ScannedBlock> scanned,
                                      std::size_t rule, const std::optional<NestedAtRule>& at_rule) {
   if (rule >= blocks.size()) return {};
   const Span rule_body = blocks[rule].body;
   const Span x = at_rule ? at_rule->body : rule_body;
 
   std::vector<std::pair<std::uint64_t, Condition>> keyed;
-  for (const source::ScannedBlock& s : scanned) {
+  for (const css::scan::source::ScannedBlock& s : scanned) {
     if (!s.prelude.starts_with('@')) continue;
     if (s.start < x.start && x.end < s.end) keyed.emplace_back(s.start, condition_of(s.prelude));
   }
@@ -91,7 +91,7 @@ std::vector<Condition> conditions_of(std::string_view source,
 }
 
 ConditionIndex::ConditionIndex(std::string_view source, std::span<const css::model::Block> blocks,
-                               std::span<const source::ScannedBlock> scanned)
+                               std::span<const css::scan::source::ScannedBlock> scanned)
     : blocks_(blocks),
       scanned_(scanned),
       style_parent_(blocks.size()),

@@ -10,9 +10,9 @@
 #include <variant>
 #include <vector>
 
-#include "nolda/cascade/source.hpp"
+#include "nolda/css/scan/source.hpp"
 #include "nolda/css/model.hpp"
-#include "nolda/span.hpp"
+#include "nolda/text/span.hpp"
 
 namespace nolda::cascade::rules {
 
@@ -64,7 +64,7 @@ struct NestedAtRule {
 // a dotted name the cascade does not order. An out-of-range `rule` gives no conditions.
 std::vector<Condition> conditions_of(std::string_view source,
                                      std::span<const css::model::Block> blocks,
-                                     std::span<const source::ScannedBlock> scanned,
+                                     std::span<const css::scan::source::ScannedBlock> scanned,
                                      std::size_t rule,
                                      const std::optional<NestedAtRule>& at_rule = std::nullopt);
 
@@ -77,7 +77,7 @@ std::vector<Condition> conditions_of(std::string_view source,
 class ConditionIndex {
  public:
   ConditionIndex(std::string_view source, std::span<const css::model::Block> blocks,
-                 std::span<const source::ScannedBlock> scanned);
+                 std::span<const css::scan::source::ScannedBlock> scanned);
 
   // `innermost_style_rule(source, blocks, blocks[block].body)`.
   std::optional<std::size_t> innermost_style_rule(std::size_t block) const;
@@ -90,7 +90,7 @@ class ConditionIndex {
 
  private:
   std::span<const css::model::Block> blocks_;
-  std::span<const source::ScannedBlock> scanned_;
+  std::span<const css::scan::source::ScannedBlock> scanned_;
   // Per block: the innermost enclosing style block, and the `@` blocks of the scan that
   // strictly enclose its body, outermost first.
   std::vector<std::optional<std::size_t>> style_parent_;

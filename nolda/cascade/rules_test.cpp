@@ -17,12 +17,12 @@ using css::model::Stylesheet;
 
 struct Read {
   Stylesheet sheet;
-  source::SourceScan scan;
+  css::scan::source::SourceScan scan;
 };
 
 Read read(std::string_view css) {
   Stylesheet sheet = *Stylesheet::parse(css).value;
-  source::SourceScan scan = source::scan_source(sheet.source);
+  css::scan::source::SourceScan scan = css::scan::source::scan_source(sheet.source);
   return Read{std::move(sheet), std::move(scan)};
 }
 

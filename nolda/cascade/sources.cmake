@@ -1,12 +1,7 @@
-# Cascade sources and conditions: the light source scanner, the conditions of a rule and
-# their verdict for a viewport width, with the small media evaluator.
-list(APPEND NOLDA_SOURCES
-  cascade/source.cpp
-  cascade/media.cpp
-  cascade/rules.cpp
-  cascade/conditions.cpp)
-list(APPEND NOLDA_TEST_SOURCES
-  cascade/source_test.cpp
-  cascade/media_test.cpp
-  cascade/rules_test.cpp
-  cascade/conditions_test.cpp)
+# The cascade of one stylesheet: rule conditions, the media evaluator, matched
+# declarations and where one property's value comes from.
+nolda_sources(
+  SOURCES candidate.cpp cascade.cpp conditions.cpp matched.cpp media.cpp provenance.cpp rules.cpp
+           shorthands.cpp
+  TESTS candidate_test.cpp cascade_test.cpp conditions_test.cpp matched_test.cpp media_test.cpp
+         provenance_test.cpp rules_test.cpp)

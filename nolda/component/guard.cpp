@@ -21,7 +21,7 @@ bool is_allowed(const tree::NodeData& node, const AllowedSet& allowed) {
 
 // Walks up from `start` (inclusive): the first instance root refuses, a node of the
 // allowed set (looked at after the marker) allows, and past the top nothing refuses.
-std::optional<std::string> walk_up(const page::Page& page, const AllowedSet& allowed,
+std::optional<std::string> walk_up(const tree::page::Page& page, const AllowedSet& allowed,
                                    std::optional<tree::NodeIndex> start) {
   const std::vector<tree::NodeData>& nodes = page.document.nodes;
   for (std::optional<tree::NodeIndex> at = start; at && *at < nodes.size();
@@ -50,7 +50,7 @@ std::string refusal(std::string_view source, std::span<const tree::NodeData> nod
       capitalised, name.substr(first));
 }
 
-std::optional<std::string> structure_refusal_for_anchor(const page::Page& page,
+std::optional<std::string> structure_refusal_for_anchor(const tree::page::Page& page,
                                                         const AllowedSet& allowed,
                                                         const mutate::Anchor& anchor) {
   const mutate::NodeAddress* address = anchor.node();

@@ -11,7 +11,7 @@
 #include <unordered_set>
 
 #include "nolda/mutate/mutation.hpp"
-#include "nolda/page.hpp"
+#include "nolda/tree/page.hpp"
 #include "nolda/tree/tree.hpp"
 
 namespace nolda::component::guard {
@@ -33,7 +33,7 @@ std::string refusal(std::string_view source, std::span<const tree::NodeData> nod
 // new node would land, the first instance root met refuses (naming that instance) unless a
 // node of `allowed` is met first; for a first- or last-child anchor the named node's own
 // membership of `allowed` is looked at before its marker.
-std::optional<std::string> structure_refusal_for_anchor(const page::Page& page,
+std::optional<std::string> structure_refusal_for_anchor(const tree::page::Page& page,
                                                         const AllowedSet& allowed,
                                                         const mutate::Anchor& anchor);
 

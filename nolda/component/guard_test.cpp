@@ -11,7 +11,7 @@ namespace {
 using mutate::Anchor;
 using mutate::NodeAddress;
 
-page::Page read(std::string_view source) { return *page::Page::parse(source).value; }
+tree::page::Page read(std::string_view source) { return *tree::page::Page::parse(source).value; }
 
 std::string sentence(std::string_view name) {
   return "Structure belongs to " + std::string(name) +
@@ -42,10 +42,10 @@ TEST(ComponentGuardTest, RefusalNamesTheComponent) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.source));
-    const page::Page page = read(c.source);
+    const tree::page::Page page = read(c.source);
     EXPECT_EQ(refusal(page.source, page.document.nodes, 1), sentence(c.name));
   }
-  const page::Page page = read("<p>");
+  const tree::page::Page page = read("<p>");
   EXPECT_EQ(refusal(page.source, page.document.nodes, 77), sentence(""));
   EXPECT_EQ(refusal("", {}, 0), sentence(""));
 }
@@ -62,7 +62,7 @@ constexpr std::string_view kPage = R"(<body>
 </body>)";
 
 TEST(ComponentGuardTest, AnchorsInsideAndOutsideInstances) {
-  const page::Page page = read(kPage);
+  const tree::page::Page page = read(kPage);
   struct Case {
     Anchor anchor;
     AllowedSet allowed;
@@ -110,7 +110,7 @@ TEST(ComponentGuardTest, AnchorsInsideAndOutsideInstances) {
 }
 
 TEST(ComponentGuardTest, IndexAddresses) {
-  const page::Page page = read(kPage);
+  const tree::page::Page page = read(kPage);
   const tree::NodeIndex layer = *page.document.node_by_id("l");
   const tree::NodeIndex root = *page.document.node_by_id("i");
   EXPECT_EQ(structure_refusal_for_anchor(page, {}, Anchor::before(NodeAddress::index(layer))),

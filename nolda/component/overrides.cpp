@@ -6,8 +6,8 @@
 #include "nolda/component/props.hpp"
 #include "nolda/component/walk.hpp"
 #include "nolda/core/utf8.hpp"
-#include "nolda/decl_scanner.hpp"
-#include "nolda/declarations.hpp"
+#include "nolda/css/decl_scanner.hpp"
+#include "nolda/css/declarations.hpp"
 
 namespace nolda::component::overrides {
 namespace {
@@ -52,7 +52,7 @@ std::vector<ComparedAttribute> compared_attributes(std::string_view source, tree
 
 }  // namespace
 
-std::vector<tree::NodeRef> outermost_instances(const page::Page& page) {
+std::vector<tree::NodeRef> outermost_instances(const tree::page::Page& page) {
   std::vector<tree::NodeRef> out;
   const tree::Document& document = page.document;
   // Index order is document order and a subtree is a run of indices, so past an instance
@@ -100,8 +100,8 @@ std::vector<InlineDeclaration> inline_declarations(std::string_view source, tree
   if (style == nullptr || !style->value_span) return out;
   const std::optional<std::string_view> raw = style->raw_value(source);
   if (!raw) return out;
-  for (const decl_scanner::Declaration& d :
-       decl_scanner::scan_declarations(*raw, style->value_span->start)) {
+  for (const css::decl_scanner::Declaration& d :
+       css::decl_scanner::scan_declarations(*raw, style->value_span->start)) {
     // The scanner's value stops before a trailing `!important`; an override keeps it, so
     // the value runs on to the end of the declaration.
     const std::size_t value_start = std::min(d.value.start, d.span.end);
@@ -134,7 +134,7 @@ LayerOverrides layer_overrides(std::string_view instance_source, tree::NodeRef i
       inline_declarations(main_source, main_layer);
   auto find_declaration = [](const std::vector<InlineDeclaration>& list, std::string_view name) {
     return std::find_if(list.begin(), list.end(), [&](const InlineDeclaration& d) {
-      return declarations::property_matches(d.property, name);
+      return css::declarations::property_matches(d.property, name);
     });
   };
   for (const InlineDeclaration& own : own_declarations) {

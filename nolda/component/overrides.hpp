@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "nolda/page.hpp"
+#include "nolda/tree/page.hpp"
 #include "nolda/tree/tree.hpp"
 
 namespace nolda::component::overrides {
@@ -71,7 +71,7 @@ struct InlineDeclaration {
 
 // The elements carrying `data-nolda-instance` without an ancestor that carries it, in
 // document order. The references point into `page.document`.
-std::vector<tree::NodeRef> outermost_instances(const page::Page& page);
+std::vector<tree::NodeRef> outermost_instances(const tree::page::Page& page);
 
 // The layers of an instance: the elements below `instance` whose nearest ancestor carrying
 // `data-nolda-instance` is `instance`, in document order. A nested instance's root is a

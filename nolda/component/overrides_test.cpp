@@ -8,10 +8,10 @@
 namespace nolda::component::overrides {
 namespace {
 
-page::Page read(std::string_view source) { return *page::Page::parse(source).value; }
+tree::page::Page read(std::string_view source) { return *tree::page::Page::parse(source).value; }
 
 // The first element carrying `data-test` with the given value.
-tree::NodeRef marked(const page::Page& page, std::string_view mark) {
+tree::NodeRef marked(const tree::page::Page& page, std::string_view mark) {
   for (tree::NodeRef n : page.document.node_refs()) {
     const tree::Attribute* a = n.attribute("data-test");
     if (a != nullptr && a->raw_value(page.source) == mark) return n;
@@ -20,7 +20,7 @@ tree::NodeRef marked(const page::Page& page, std::string_view mark) {
   return {};
 }
 
-std::vector<std::string> marks(const page::Page& page, const std::vector<tree::NodeRef>& nodes) {
+std::vector<std::string> marks(const tree::page::Page& page, const std::vector<tree::NodeRef>& nodes) {
   std::vector<std::string> out;
   for (tree::NodeRef n : nodes) {
     const tree::Attribute* a = n.attribute("data-test");
@@ -31,13 +31,13 @@ std::vector<std::string> marks(const page::Page& page, const std::vector<tree::N
 
 // Overrides of the element marked "x" in `instance` against the one marked "x" in `main`.
 LayerOverrides overrides_of(std::string_view instance, std::string_view main) {
-  const page::Page a = read(instance);
-  const page::Page b = read(main);
+  const tree::page::Page a = read(instance);
+  const tree::page::Page b = read(main);
   return layer_overrides(a.source, marked(a, "x"), b.source, marked(b, "x"));
 }
 
 TEST(ComponentOverridesTest, InstancesAndTheirLayers) {
-  const page::Page page = read(R"(<body>
+  const tree::page::Page page = read(R"(<body>
 <p data-test="before"></p>
 <div data-nolda-instance="default/card" data-test="A">
   <h2 data-test="a1">Title</h2>
@@ -77,7 +77,7 @@ TEST(ComponentOverridesTest, RawText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.source));
-    const page::Page page = read(c.source);
+    const tree::page::Page page = read(c.source);
     EXPECT_EQ(raw_text(page.source, marked(page, "x")), c.text);
   }
   EXPECT_EQ(raw_text("", tree::NodeRef()), "");
@@ -101,7 +101,7 @@ TEST(ComponentOverridesTest, InlineDeclarations) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.source));
-    const page::Page page = read(c.source);
+    const tree::page::Page page = read(c.source);
     EXPECT_EQ(inline_declarations(page.source, marked(page, "x")), c.declarations);
   }
 }

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "nolda/page.hpp"
+#include "nolda/tree/page.hpp"
 
 namespace nolda::component::props {
 namespace {
 
-page::Page read(std::string_view source) { return *page::Page::parse(source).value; }
+tree::page::Page read(std::string_view source) { return *tree::page::Page::parse(source).value; }
 
 // The element children of the first element at the top of the page: the variants of a set.
-std::vector<tree::NodeRef> variants_of(const page::Page& page) {
+std::vector<tree::NodeRef> variants_of(const tree::page::Page& page) {
   std::vector<tree::NodeRef> out;
   for (tree::NodeRef top : page.document.node(page.document.content_root).children()) {
     if (!top.is_element()) continue;
@@ -25,7 +25,7 @@ std::vector<tree::NodeRef> variants_of(const page::Page& page) {
 }
 
 // The first element named `name`.
-tree::NodeRef element(const page::Page& page, std::string_view name) {
+tree::NodeRef element(const tree::page::Page& page, std::string_view name) {
   for (tree::NodeRef n : page.document.node_refs())
     if (n.is_element() && n.name() == name) return n;
   ADD_FAILURE() << "no element " << name;
@@ -49,7 +49,7 @@ TEST(ComponentPropsTest, KindsAndTheirWords) {
 }
 
 TEST(ComponentPropsTest, OneNameAcrossVariantsIsOneProp) {
-  const page::Page page = read(R"(<div data-nolda-component-set="button">
+  const tree::page::Page page = read(R"(<div data-nolda-component-set="button">
   <div data-nolda-variant="size=s" data-node-id="v1"><span data-nolda-text="title" data-node-id="t1">Go</span></div>
   <div data-nolda-variant="size=m"><span data-nolda-text="title" data-node-id="t2">Go <b>now</b></span></div>
 </div>)");
@@ -70,7 +70,7 @@ TEST(ComponentPropsTest, OneNameAcrossVariantsIsOneProp) {
 TEST(ComponentPropsTest, VisitingOrderAndKinds) {
   // Variant before its layers, layers in document order, and on one element the kinds in
   // the order show, text, slot, swap. Markers without a value are passed over.
-  const page::Page page = read(R"(<div>
+  const tree::page::Page page = read(R"(<div>
   <section data-nolda-slot="body" data-node-id="v">
     <p data-nolda-swap="icon" data-nolda-text="label" data-node-id="p"></p>
     <i data-nolda-show="badge" data-nolda-text data-nolda-slot=""></i>
@@ -91,7 +91,7 @@ TEST(ComponentPropsTest, VisitingOrderAndKinds) {
 }
 
 TEST(ComponentPropsTest, NamesAreDecoded) {
-  const page::Page page = read(R"(<div><div><b data-nolda-text="ti&#116;le-2">x</b></div></div>)");
+  const tree::page::Page page = read(R"(<div><div><b data-nolda-text="ti&#116;le-2">x</b></div></div>)");
   const auto props = collect_props(page.source, variants_of(page), true);
   ASSERT_TRUE(props.has_value()) << props.error().message;
   ASSERT_EQ(props->size(), 1u);
@@ -127,7 +127,7 @@ TEST(ComponentPropsTest, StrictFailures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.source));
-    const page::Page page = read(c.source);
+    const tree::page::Page page = read(c.source);
     const auto props = collect_props(page.source, variants_of(page), true);
     ASSERT_FALSE(props.has_value());
     EXPECT_EQ(props.error().message, c.sentence);
@@ -137,7 +137,7 @@ TEST(ComponentPropsTest, StrictFailures) {
 }
 
 TEST(ComponentPropsTest, LenientFormKeepsKindsApart) {
-  const page::Page page = read(R"(<div>
+  const tree::page::Page page = read(R"(<div>
   <div data-nolda-show="Whole" data-node-id="v"><b data-nolda-text="title" data-node-id="b">x</b><i data-nolda-show="title"></i></div>
   <div><b data-nolda-text="title">y</b></div>
 </div>)");
@@ -183,16 +183,16 @@ TEST(ComponentPropsTest, HoldsOnlyText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.source));
-    const page::Page page = read(c.source);
+    const tree::page::Page page = read(c.source);
     EXPECT_EQ(holds_only_text(element(page, c.name)), c.text_only);
   }
-  const page::Page page = read("<p>x</p>");
+  const tree::page::Page page = read("<p>x</p>");
   EXPECT_TRUE(holds_only_text(page.document.node(999)));
   EXPECT_TRUE(holds_only_text(tree::NodeRef()));
 }
 
 TEST(ComponentPropsTest, ReadAxes) {
-  const page::Page page = read(R"(<div>
+  const tree::page::Page page = read(R"(<div>
   <div data-nolda-variant="size=s, tone=dark"></div>
   <div data-nolda-variant=" size = m ,tone=dark"></div>
   <div></div>

@@ -31,7 +31,7 @@ bool is_path_word(std::string_view text) {
 
 }  // namespace
 
-ComponentRead read_component_set(const page::Page& page, std::string_view expected_name) {
+ComponentRead read_component_set(const tree::page::Page& page, std::string_view expected_name) {
   const tree::Document& document = page.document;
   const std::string_view source = page.source;
 

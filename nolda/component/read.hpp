@@ -13,7 +13,7 @@
 
 #include "nolda/component/axes.hpp"
 #include "nolda/component/props.hpp"
-#include "nolda/page.hpp"
+#include "nolda/tree/page.hpp"
 
 namespace nolda::component::read {
 
@@ -58,7 +58,7 @@ using ComponentRead = std::variant<Set, Broken>;
 //   the sentence of the strict `collect_props`.
 inline constexpr std::string_view kUnclean = "a component file must read cleanly";
 
-ComponentRead read_component_set(const page::Page& page, std::string_view expected_name);
+ComponentRead read_component_set(const tree::page::Page& page, std::string_view expected_name);
 
 // The (system, name) of a component set file path `design-systems/{system}/components/
 // {name}.html` (project-relative, both parts non-empty of a-z, 0-9 and -), or nothing.

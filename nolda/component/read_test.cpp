@@ -8,10 +8,10 @@
 namespace nolda::component::read {
 namespace {
 
-page::Page read(std::string_view source) { return *page::Page::parse(source).value; }
+tree::page::Page read(std::string_view source) { return *tree::page::Page::parse(source).value; }
 
 ComponentRead read_set(std::string_view source, std::string_view name = "button") {
-  const page::Page page = read(source);
+  const tree::page::Page page = read(source);
   return read_component_set(page, name);
 }
 
@@ -157,7 +157,7 @@ TEST(ComponentReadTest, UncleanFilesAreBroken) {
         R"(<div data-nolda-component-set="button"><p a="b" ! <script>x()</script></p></div>)",
         R"(<div data-nolda-component-set="button"><p title="x></p></div>)"}) {
     SCOPED_TRACE(std::string(source));
-    const page::Page page = read(source);
+    const tree::page::Page page = read(source);
     ASSERT_FALSE(page.clean);
     const ComponentRead result = read_component_set(page, "button");
     ASSERT_TRUE(std::holds_alternative<Broken>(result));

@@ -1,7 +1,4 @@
-list(APPEND NOLDA_SOURCES core/utf8.cpp hash/hash.cpp)
-list(APPEND NOLDA_TEST_SOURCES
-  core/utf8_test.cpp
-  core/result_test.cpp
-  core/channel_test.cpp
-  core/guarded_test.cpp
-  hash/hash_test.cpp)
+# Result, channels, guarded state and UTF-8 helpers shared by every layer.
+nolda_sources(
+  SOURCES utf8.cpp
+  TESTS channel_test.cpp guarded_test.cpp result_test.cpp utf8_test.cpp)

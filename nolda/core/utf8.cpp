@@ -6,6 +6,7 @@
 #include <unicode/stringpiece.h>
 #include <unicode/utypes.h>
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -54,6 +55,35 @@ Decoded decode_at(std::string_view text, std::size_t offset) {
     c = (c << 6) | (b & 0x3F);
   }
   return {c, length};
+}
+
+std::size_t sequence_length(std::string_view text, std::size_t offset) {
+  const Decoded d = decode_at(text, offset);
+  // A malformed byte decodes to U+FFFD with length 1; a real U+FFFD takes three bytes.
+  if (d.length == 1 && d.code_point == kReplacementCharacter) return 0;
+  return d.length;
+}
+
+bool is_valid(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    // Runs of ASCII are the common case: step over eight bytes at a time.
+    while (at + 8 <= text.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + at, 8);
+      if (word & 0x8080808080808080ull) break;
+      at += 8;
+    }
+    if (at >= text.size()) break;
+    if (static_cast<unsigned char>(text[at]) < 0x80) {
+      ++at;
+      continue;
+    }
+    const std::size_t length = sequence_length(text, at);
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
 }
 
 void append_code_point(std::string& out, char32_t c) {

@@ -37,6 +37,14 @@ struct Decoded {
 // continue it, gives U+FFFD with length 1. At or past the end: U+FFFD with length 0.
 Decoded decode_at(std::string_view text, std::size_t offset);
 
+// The length (1..4) of the well-formed sequence that starts at `offset`, or 0 when the
+// bytes there do not form one or `offset` is at or past the end.
+std::size_t sequence_length(std::string_view text, std::size_t offset);
+
+// Whether all of `text` is well-formed UTF-8: shortest forms only, no surrogates, nothing
+// above U+10FFFF.
+bool is_valid(std::string_view text);
+
 // Appends the UTF-8 form of `code_point`; a surrogate or a value above U+10FFFF appends
 // U+FFFD instead.
 void append_code_point(std::string& out, char32_t code_point);

@@ -2,11 +2,205 @@
 
 #include <fmt/format.h>
 
-#include "nolda/css/scan.hpp"
-#include "nolda/lines.hpp"
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "nolda/css/syntax/parse.hpp"
+#include "nolda/css/syntax/tree.hpp"
+#include "nolda/text/lines.hpp"
 
 namespace nolda::css::model {
 namespace {
+
+using syntax::kNoNode;
+using syntax::NodeId;
+using syntax::NodeKind;
+using syntax::TokenKind;
+using syntax::Tree;
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// A span whose end is never before its start.
+Span ordered(Span s) { return s.end < s.start ? Span::empty_at(s.start) : s; }
+
+Span trimmed(const Tree& tree, NodeId id) { return ordered(tree.node(id).range); }
+
+// Bogus kinds that stand for a rule, a block, a property, an unreadable stretch or a part of
+// a prelude or value that does not fit its grammar. A stray stretch in a declaration list
+// (`BogusDeclarationItem`) is left to the parser's own finding; the rules around it still
+// read.
+bool not_understood(NodeKind kind) {
+  switch (kind) {
+    case NodeKind::BogusRule:
+    case NodeKind::BogusProperty:
+    case NodeKind::BogusBlock:
+    case NodeKind::Bogus:
+    case NodeKind::BogusSelector:
+    case NodeKind::BogusSubSelector:
+    case NodeKind::BogusPseudoClass:
+    case NodeKind::BogusPseudoElement:
+    case NodeKind::BogusAtRule:
+    case NodeKind::BogusLayer:
+    case NodeKind::BogusPageSelectorPseudo:
+    case NodeKind::BogusPropertyValue:
+    case NodeKind::BogusMediaQuery:
+    case NodeKind::BogusScopeRange:
+    case NodeKind::BogusDocumentMatcher:
+    case NodeKind::BogusCustomIdentifier:
+    case NodeKind::BogusKeyframesName:
+    case NodeKind::BogusKeyframesItem:
+    case NodeKind::BogusUnicodeRange:
+      return true;
+    case NodeKind::BogusDeclarationItem:
+    case NodeKind::Stylesheet:
+    case NodeKind::RuleList:
+    case NodeKind::QualifiedRule:
+    case NodeKind::AtRule:
+    case NodeKind::Prelude:
+    case NodeKind::Block:
+    case NodeKind::DeclarationList:
+    case NodeKind::DeclarationItem:
+    case NodeKind::Declaration:
+    case NodeKind::Property:
+    case NodeKind::Value:
+    case NodeKind::Important:
+    case NodeKind::EmptyItem:
+    case NodeKind::SimpleBlock:
+    case NodeKind::Function:
+    case NodeKind::ComponentToken:
+    case NodeKind::ComponentList:
+      return false;
+  }
+  return false;
+}
+
+bool is_unicode_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+// The white space character that starts at `text[i]` (its byte length), or 0.
+std::size_t space_at(std::string_view text, std::size_t i) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char c = b(i);
+  if (c < 0x80) return is_unicode_space(c) ? 1 : 0;
+  if (c == 0xC2 && i + 1 < text.size()) {
+    const char32_t cp = b(i + 1);
+    return (cp == 0x85 || cp == 0xA0) ? 2 : 0;
+  }
+  if ((c == 0xE1 || c == 0xE2 || c == 0xE3) && i + 2 < text.size() && (b(i + 1) & 0xC0) == 0x80 &&
+      (b(i + 2) & 0xC0) == 0x80) {
+    const char32_t cp =
+        (char32_t(c & 0x0F) << 12) | (char32_t(b(i + 1) & 0x3F) << 6) | char32_t(b(i + 2) & 0x3F);
+    return is_unicode_space(cp) ? 3 : 0;
+  }
+  return 0;
+}
+
+// The white space character that ends just before `text[end]` (its byte length), or 0.
+std::size_t space_before(std::string_view text, std::size_t end) {
+  for (std::size_t len = 1; len <= 3 && len <= end; ++len) {
+    if (space_at(text, end - len) == len) return len;
+  }
+  return 0;
+}
+
+// The selector of the block whose brace block is `block`: the text from the rule's first
+// byte to the `{`, without a leading byte-order mark and without white space at either end.
+Span selector_of(const Tree& tree, NodeId block) {
+  const Span body = trimmed(tree, block);
+  // The rule is the outermost ancestor that ends where the block ends, stopping at lists.
+  NodeId taken = block;
+  for (NodeId up = tree.node(block).parent; up != kNoNode; up = tree.node(up).parent) {
+    const syntax::Node& n = tree.node(up);
+    if (syntax::is_list(n.kind) || ordered(n.range).end != body.end) break;
+    taken = up;
+  }
+  const ByteOffset rule_start = trimmed(tree, taken).start;
+  if (rule_start > body.start) return Span::empty_at(rule_start);
+  if (!model::is_char_boundary(tree.source, rule_start) ||
+      !model::is_char_boundary(tree.source, body.start))
+    return Span::empty_at(rule_start);
+  std::size_t start = rule_start;
+  std::size_t end = body.start;
+  const std::string_view text = tree.source;
+  if (end - start >= 3 && text.substr(start, 3) == kByteOrderMark) start += 3;
+  while (start < end) {
+    const std::size_t len = space_at(text.substr(0, end), start);
+    if (len == 0) break;
+    start += len;
+  }
+  while (end > start) {
+    const std::size_t len = space_before(text.substr(start, end - start), end - start);
+    if (len == 0) break;
+    end -= len;
+  }
+  if (start == end) return Span::empty_at(body.start);
+  return Span{static_cast<ByteOffset>(start), static_cast<ByteOffset>(end)};
+}
+
+// Some node from the rule (the block's parent) up to the root starts with a `{` token.
+bool nested_block(const Tree& tree, NodeId block) {
+  for (NodeId up = tree.node(block).parent; up != kNoNode; up = tree.node(up).parent) {
+    const syntax::Token* first = tree.token_of(up);
+    if (first != nullptr && first->kind == TokenKind::LeftBrace) return true;
+  }
+  return false;
+}
+
+NodeId first_child_of_kind(const Tree& tree, NodeId id, NodeKind kind) {
+  for (NodeId c = tree.node(id).first_child; c != kNoNode; c = tree.node(c).next_sibling)
+    if (tree.node(c).kind == kind) return c;
+  return kNoNode;
+}
+
+// The declaration of a declaration item, when it is a name, a colon and a value.
+std::optional<Declaration> declaration_of(const Tree& tree, NodeId item) {
+  const NodeId decl = tree.node(item).first_child;
+  if (decl == kNoNode || tree.node(decl).kind != NodeKind::Declaration) return std::nullopt;
+  const NodeId property = tree.node(decl).first_child;
+  if (property == kNoNode || tree.node(property).kind != NodeKind::Property) return std::nullopt;
+  const NodeId name = tree.node(property).first_child;
+  if (name == kNoNode) return std::nullopt;
+  const NodeId value = first_child_of_kind(tree, property, NodeKind::Value);
+  if (value == kNoNode) return std::nullopt;
+
+  Declaration d;
+  d.span = trimmed(tree, decl);
+  d.name = trimmed(tree, name);
+  d.value = trimmed(tree, value);
+  // An empty value sits at the token after it, which may lie past the trivia that ends
+  // the declaration (`color: ;`): keep it inside the declaration, at its end at most.
+  if (d.value.empty() && d.value.start > d.span.end) d.value = Span::empty_at(d.span.end);
+  d.statement = trimmed(tree, item);
+  d.extent = ordered(tree.node(item).full);
+  const std::optional<std::uint32_t> last = tree.node(item).last_token();
+  d.terminated = last && tree.tokens[*last].kind == TokenKind::Semicolon;
+  return d;
+}
+
+Block block_of(const Tree& tree, NodeId list) {
+  const NodeId block = tree.node(list).parent;
+  Block b;
+  b.body = trimmed(tree, block);
+  b.selector = selector_of(tree, block);
+  b.nested = nested_block(tree, block);
+  for (NodeId c = tree.node(list).first_child; c != kNoNode; c = tree.node(c).next_sibling) {
+    if (tree.node(c).kind != NodeKind::DeclarationItem) continue;
+    if (std::optional<Declaration> d = declaration_of(tree, c)) b.declarations.push_back(*d);
+  }
+  return b;
+}
+
+// A declaration list that makes a block: the contents of a rule's brace block.
+bool makes_block(const Tree& tree, NodeId id) {
+  const syntax::Node& n = tree.node(id);
+  return n.kind == NodeKind::DeclarationList && n.parent != kNoNode &&
+         tree.node(n.parent).kind == NodeKind::Block;
+}
+
 
 // The length of the well-formed UTF-8 character starting at `s[i]`, or 0 when the bytes
 // there do not form one.
@@ -33,9 +227,9 @@ std::size_t char_length(std::string_view s, std::size_t i) {
 }
 
 ParseOutcome<Stylesheet> read(std::string&& source) {
-  scan::Scanned scanned = scan::scan(source);
+  Scanned scanned = scan(source);
   ParseOutcome<Stylesheet> out;
-  out.diagnostics = lines::with_lines(std::move(scanned.diagnostics), source);
+  out.diagnostics = text::lines::with_lines(std::move(scanned.diagnostics), source);
   Stylesheet sheet;
   sheet.source = std::move(source);
   sheet.blocks = std::move(scanned.blocks);
@@ -47,6 +241,38 @@ ParseOutcome<Stylesheet> read(std::string&& source) {
 }
 
 }  // namespace
+
+Scanned scan(std::string_view source) {
+  const Tree tree = syntax::parse_stylesheet(source);
+  Scanned out;
+  for (const Diagnostic& d : tree.diagnostics)
+    out.diagnostics.push_back(
+        Diagnostic{d.message, std::nullopt, ordered(d.span), Severity::Error});
+  if (source.size() >= 3 && source.substr(0, 3) == kByteOrderMark)
+    out.diagnostics.push_back(Diagnostic{std::string(model::kByteOrderMarkMessage), std::nullopt,
+                                         Span::empty_at(0), Severity::Warning});
+  syntax::walk(tree, [&](NodeId id) {
+    if (not_understood(tree.node(id).kind)) {
+      out.diagnostics.push_back(Diagnostic{std::string(model::kNotUnderstoodMessage), std::nullopt,
+                                           trimmed(tree, id), Severity::Error});
+    } else if (makes_block(tree, id)) {
+      out.blocks.push_back(block_of(tree, id));
+    }
+  });
+  for (const Block& b : out.blocks) {
+    for (const Declaration& d : b.declarations) {
+      if (!d.value.empty()) continue;
+      const std::string_view name = model::Stylesheet::text_at(source, d.name);
+      // A custom property may hold nothing at all (`--x: ;` is valid CSS and frameworks
+      // write it to declare a hook), so for one the finding is only a warning and the read
+      // stays clean; any other property without a value is an error.
+      const Severity severity = name.starts_with("--") ? Severity::Warning : Severity::Error;
+      out.diagnostics.push_back(
+          Diagnostic{model::no_value_message(name), std::nullopt, d.span, severity});
+    }
+  }
+  return out;
+}
 
 bool is_char_boundary(std::string_view source, std::size_t offset) {
   if (offset > source.size()) return false;

@@ -21,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
-#include "nolda/parse.hpp"
-#include "nolda/span.hpp"
+#include "nolda/text/parse.hpp"
+#include "nolda/text/span.hpp"
 
 namespace nolda::css::model {
 
@@ -88,5 +88,21 @@ inline constexpr std::string_view kNotUnderstoodMessage =
     "this part of the stylesheet could not be understood";
 // "the declaration `{name}` has no value"
 std::string no_value_message(std::string_view name);
+
+// The reading step behind `Stylesheet::parse`: one parse of the text and one pre-order
+// walk of its syntax tree, giving the blocks and the diagnostics without line numbers.
+// The agent tools call it directly when they want the blocks of a text they do not keep.
+struct Scanned {
+  std::vector<Block> blocks;     // in pre-order of their declaration lists
+  std::vector<Diagnostic> diagnostics;  // no `line` set
+
+  bool operator==(const Scanned&) const = default;
+};
+
+// Reads `source`. Diagnostics come in this order: the parser's own findings, the
+// byte-order mark (a warning), every unreadable part in document order, then every
+// declaration with an empty value, block by block. Never fails.
+Scanned scan(std::string_view source);
+
 
 }  // namespace nolda::css::model

@@ -1,14 +1,6 @@
-# The CSS syntax layer: tokenizer with trivia, node arena, recursive-descent parser.
-list(APPEND NOLDA_SOURCES
-  css/syntax/tokenizer.cpp
-  css/syntax/tree.cpp
-  css/syntax/parse.cpp
-  css/syntax/anb.cpp
-  css/syntax/grammar.cpp)
-list(APPEND NOLDA_TEST_SOURCES
-  css/syntax/tokenizer_test.cpp
-  css/syntax/tree_test.cpp
-  css/syntax/parse_test.cpp
-  css/syntax/suite_test.cpp
-  css/syntax/anb_test.cpp
-  css/syntax/grammar_test.cpp)
+# The stylesheet model, inline declarations, theme variables, scope values and design tokens.
+nolda_sources(
+  SOURCES decl_scanner.cpp declarations.cpp design_tokens.cpp model.cpp scope_values.cpp
+           variables.cpp
+  TESTS decl_scanner_test.cpp declarations_test.cpp design_tokens_test.cpp model_test.cpp
+         scope_values_test.cpp variables_test.cpp)

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "nolda/cascade/source.hpp"
+#include "nolda/css/scan/source.hpp"
 #include "nolda/core/utf8.hpp"
 #include "nolda/css/scan/custom_properties.hpp"
 
@@ -153,7 +153,7 @@ std::optional<std::string> design_system_scope(std::string_view selector) {
 }
 
 std::vector<bool> enclosed_blocks(const Stylesheet& sheet) {
-  auto scanned = cascade::source::scan_source(sheet.source).blocks;
+  auto scanned = css::scan::source::scan_source(sheet.source).blocks;
   // Sorted by start, with the furthest end reached by any range starting at or before
   // each one: a body is enclosed when some range starting before it ends after it.
   std::sort(scanned.begin(), scanned.end(),
@@ -169,7 +169,7 @@ std::vector<bool> enclosed_blocks(const Stylesheet& sheet) {
   for (const auto& block : sheet.blocks) {
     const auto before = std::lower_bound(
         scanned.begin(), scanned.end(), block.body.start,
-        [](const cascade::source::ScannedBlock& b, std::uint32_t at) { return b.start < at; });
+        [](const css::scan::source::ScannedBlock& b, std::uint32_t at) { return b.start < at; });
     const std::size_t n = static_cast<std::size_t>(before - scanned.begin());
     out.push_back(n > 0 && furthest[n - 1] > block.body.end);
   }

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "nolda/span.hpp"
+#include "nolda/text/span.hpp"
 
 namespace nolda::design_guide::name {
 

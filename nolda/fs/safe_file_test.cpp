@@ -8,16 +8,16 @@
 #include <cerrno>
 #include <set>
 
-#include "nolda/fs/testing.hpp"
+#include "nolda/test_support/temp_folder.hpp"
 
 namespace nolda::fs {
 namespace {
 
-using testing::get_file;
-using testing::is_link;
-using testing::names_in;
-using testing::put_file;
-using testing::TempFolder;
+using test_support::get_file;
+using test_support::is_link;
+using test_support::names_in;
+using test_support::put_file;
+using test_support::TempFolder;
 
 mode_t current_umask() {
   const mode_t mask = ::umask(0);

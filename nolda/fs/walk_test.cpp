@@ -6,13 +6,13 @@
 
 #include <cerrno>
 
-#include "nolda/fs/testing.hpp"
+#include "nolda/test_support/temp_folder.hpp"
 
 namespace nolda::fs {
 namespace {
 
-using testing::put_file;
-using testing::TempFolder;
+using test_support::put_file;
+using test_support::TempFolder;
 
 std::string type_letter(EntryType type) {
   switch (type) {

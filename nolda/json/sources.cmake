@@ -1,3 +1,4 @@
 # The JSON reader, writer and record mapping.
-list(APPEND NOLDA_SOURCES json/value.cpp json/read.cpp json/write.cpp json/record.cpp)
-list(APPEND NOLDA_TEST_SOURCES json/value_test.cpp json/read_test.cpp json/write_test.cpp json/suite_test.cpp json/record_test.cpp)
+nolda_sources(
+  SOURCES read.cpp record.cpp value.cpp write.cpp
+  TESTS read_test.cpp record_test.cpp suite_test.cpp value_test.cpp write_test.cpp)

@@ -4,7 +4,7 @@
 
 namespace nolda::mutate::engine {
 
-Engine::Engine() : id_source_(std::make_shared<const id_source::RandomIdSource>()) {}
+Engine::Engine() : id_source_(std::make_shared<const page::id_source::RandomIdSource>()) {}
 
 Engine Engine::with_id_source(std::shared_ptr<const NodeIdSource> source) const {
   Engine copy = *this;

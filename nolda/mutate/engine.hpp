@@ -12,12 +12,12 @@
 #include <optional>
 #include <string>
 
-#include "nolda/id_source.hpp"
+#include "nolda/page/id_source.hpp"
 #include "nolda/tree/tree.hpp"
 
 namespace nolda::mutate::engine {
 
-using NodeIdSource = id_source::NodeIdSource;
+using NodeIdSource = page::id_source::NodeIdSource;
 
 // The indentation unit used when a page shows none of its own.
 enum class IndentKind : std::uint8_t { Spaces = 0, Tab = 1 };

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "nolda/node_id.hpp"
+#include "nolda/page/node_id.hpp"
 
 namespace nolda::mutate::engine {
 namespace {
@@ -16,13 +16,13 @@ TEST(EngineTest, NewEngineHasTheDefaults) {
   EXPECT_EQ(engine.indent_kind, IndentKind::Spaces);
   EXPECT_EQ(engine.indent_width, 2);
   EXPECT_EQ(engine.attribute_quote, tree::Quote::Double);
-  EXPECT_TRUE(node_id::validate(engine.id_source().next_id()).has_value());
+  EXPECT_TRUE(page::node_id::validate(engine.id_source().next_id()).has_value());
 }
 
 TEST(EngineTest, ReplacingTheIdSourceKeepsTheRestAndLeavesTheOriginalAlone) {
   Engine base;
   base.attribute_quote = tree::Quote::Single;
-  const Engine seeded = base.with_id_source(std::make_shared<id_source::SeededIdSource>(42));
+  const Engine seeded = base.with_id_source(std::make_shared<page::id_source::SeededIdSource>(42));
   EXPECT_EQ(seeded.id_source().next_id(), "7e2mhc5jns");
   EXPECT_EQ(seeded.attribute_quote, tree::Quote::Single);
   EXPECT_EQ(base.id_source().debug_description(), "RandomIdSource");
@@ -33,7 +33,7 @@ TEST(EngineTest, ReplacingTheIdSourceKeepsTheRestAndLeavesTheOriginalAlone) {
 }
 
 TEST(EngineTest, CopiesShareOneSeededSequence) {
-  const Engine a = Engine().with_id_source(std::make_shared<id_source::SeededIdSource>(42));
+  const Engine a = Engine().with_id_source(std::make_shared<page::id_source::SeededIdSource>(42));
   const Engine b = a;
   EXPECT_EQ(a.id_source().next_id(), "7e2mhc5jns");
   EXPECT_EQ(b.id_source().next_id(), "r4n6wlrobs");

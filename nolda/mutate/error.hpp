@@ -11,9 +11,9 @@
 #include <string_view>
 #include <variant>
 
-#include "nolda/edit.hpp"
-#include "nolda/span.hpp"
-#include "nolda/text.hpp"
+#include "nolda/text/edit.hpp"
+#include "nolda/text/span.hpp"
+#include "nolda/text/text.hpp"
 
 namespace nolda::mutate::kind {
 
@@ -80,7 +80,7 @@ struct EditPastEnd {
 };
 // Planned edits cannot be applied together.
 struct Apply {
-  edit::ApplyError error;
+  text::edit::ApplyError error;
   bool operator==(const Apply&) const = default;
 };
 // An offset does not fit 32 bits, or a span ends before it starts.
@@ -114,7 +114,7 @@ struct MutateError {
   static MutateError edit_past_end(Span span, std::uint64_t length) {
     return {EditPastEnd{span, length}};
   }
-  static MutateError apply(edit::ApplyError e) { return {Apply{std::move(e)}}; }
+  static MutateError apply(text::edit::ApplyError e) { return {Apply{std::move(e)}}; }
   static MutateError span(SpanError e) { return {SpanFailure{std::move(e)}}; }
   static MutateError decoded_edit(text::DecodedEditError e) { return {DecodedEdit{std::move(e)}}; }
 

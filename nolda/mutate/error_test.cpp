@@ -49,7 +49,7 @@ TEST(MutateErrorTest, Sentences) {
       {MutateError::splice_boundary(7), "splice boundary 7 is inside a multi-byte character"},
       {MutateError::edit_past_end(Span{10, 20}, 15),
        "edit 10..20 reaches past the end of a 15-byte file"},
-      {MutateError::apply(edit::ApplyError{edit::ComposeMismatch{}}),
+      {MutateError::apply(text::edit::ApplyError{text::edit::ComposeMismatch{}}),
        "the declared edits could not be applied: the composed edits do not reproduce the "
        "two-pass result"},
       {MutateError::span(SpanError::inverted(9, 4)), "span end 4 precedes start 9"},

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "nolda/page.hpp"
+#include "nolda/tree/page.hpp"
 
 namespace nolda::mutate::mutation {
 namespace {
 
-page::Page read(std::string_view source) {
-  ParseOutcome<page::Page> out = page::Page::parse(source);
+tree::page::Page read(std::string_view source) {
+  ParseOutcome<tree::page::Page> out = tree::page::Page::parse(source);
   EXPECT_TRUE(out.value.has_value());
   return std::move(*out.value);
 }
@@ -39,7 +39,7 @@ TEST(NodeAddressTest, Equality) {
 }
 
 TEST(NodeAddressTest, OfPrefersIds) {
-  const page::Page page =
+  const tree::page::Page page =
       read(R"(<div data-node-id="d1"><p>text</p><span data-node-id="  ">x</span></div>)");
   const tree::Document& doc = page.document;
   ASSERT_GE(doc.size(), 6u);
@@ -64,7 +64,7 @@ TEST(NodeAddressTest, OfPrefersIds) {
 }
 
 TEST(NodeAddressTest, Resolve) {
-  const page::Page page = read(
+  const tree::page::Page page = read(
       R"(<section data-node-id="s"><p data-node-id="dup">one</p><p data-node-id="dup">two</p></section>)");
   const tree::Document& doc = page.document;
 

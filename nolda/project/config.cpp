@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "nolda/config/formatting.hpp"
+#include "nolda/project/formatting.hpp"
 #include "nolda/core/utf8.hpp"
 #include "nolda/fs/safe_file.hpp"
 #include "nolda/json/record.hpp"
@@ -231,8 +231,8 @@ namespace {
 
 // The file's text, nothing when it does not exist.
 Result<std::optional<std::string>, ProjectError> config_text(const std::filesystem::path& root) {
-  const std::filesystem::path path = root / nolda::config::kConfigFileName;
-  auto file = nolda::config::read_config_file(root);
+  const std::filesystem::path path = root / nolda::project::formatting::kConfigFileName;
+  auto file = nolda::project::formatting::read_config_file(root);
   if (!file) return fail(filesystem(path, std::move(file.error())));
   if (*file && !valid_utf8(**file))
     return fail(filesystem(path, fs::FsError::refusal(std::string(kNotUtf8))));
@@ -249,9 +249,9 @@ Result<ProjectConfig, ProjectError> load_project_config(const std::filesystem::p
 
 Result<ProjectSettings, ProjectError> load_project_settings(const std::filesystem::path& root) {
   auto text = NOLDA_TRY(config_text(root));
-  if (!text) return ProjectSettings{default_project_config(), nolda::config::Config{}};
+  if (!text) return ProjectSettings{default_project_config(), nolda::project::formatting::Config{}};
   auto project = NOLDA_TRY(project_config_from_text(*text));
-  auto formatting = json::from_text<nolda::config::Config>(*text);
+  auto formatting = json::from_text<nolda::project::formatting::Config>(*text);
   if (!formatting) return fail(ProjectError::malformed_config(formatting.error().to_string()));
   return ProjectSettings{std::move(project), std::move(*formatting)};
 }

@@ -7,8 +7,8 @@
 //
 // The file is read through the safe-file module (regular file, size cap, no link at its
 // name) and with the one JSON reader, so the sentences carry the reader's line and column.
-// The formatting preferences of the same file are read by `config::Config::load`
-// (`nolda/config/formatting.hpp`), which shares the file read below.
+// The formatting preferences of the same file are read by `formatting::Config::load`
+// (`nolda/project/formatting.hpp`), which shares the file read below.
 //
 // Nothing here keeps state: loading reads the file and the process environment
 // (`NOLDA_VECTOR`) on every call, and a `ProjectConfig` is a plain value that may be copied
@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "nolda/config/formatting.hpp"
+#include "nolda/project/formatting.hpp"
 #include "nolda/core/result.hpp"
 #include "nolda/json/value.hpp"
 #include "nolda/project/error.hpp"
@@ -119,7 +119,7 @@ Result<ProjectConfig, ProjectError> load_project_config(const std::filesystem::p
 // does not read fails with `MalformedConfig` and the reader's sentence.
 struct ProjectSettings {
   ProjectConfig config;
-  nolda::config::Config formatting;
+  nolda::project::formatting::Config formatting;
   bool operator==(const ProjectSettings&) const = default;
 };
 Result<ProjectSettings, ProjectError> load_project_settings(const std::filesystem::path& root);

@@ -469,7 +469,7 @@ TEST_F(ProjectConfigTest, FileThatCannotBeReadIsAFilesystemError) {
   {
     // A file beyond the cap is refused without being read into memory.
     write_config("{}");
-    stdfs::resize_file(root_ / "nolda.config.json", nolda::config::kMaxConfigBytes + 1);
+    stdfs::resize_file(root_ / "nolda.config.json", nolda::project::formatting::kMaxConfigBytes + 1);
     auto config = load_project_config(root_);
     ASSERT_FALSE(config.has_value());
     EXPECT_TRUE(std::holds_alternative<FilesystemError>(config.error().kind));
@@ -492,8 +492,8 @@ TEST_F(ProjectConfigTest, SettingsComeFromOneRead) {
   auto settings = load_project_settings(root_);
   ASSERT_TRUE(settings.has_value()) << settings.error().to_string();
   EXPECT_EQ(settings->config.pages, "site/*.html");
-  EXPECT_EQ(settings->formatting.formatting.indent, nolda::config::Indent::tabs());
-  EXPECT_EQ(settings->formatting.formatting.quotes, nolda::config::Quote::Single);
+  EXPECT_EQ(settings->formatting.formatting.indent, nolda::text::indent::Indent::tabs());
+  EXPECT_EQ(settings->formatting.formatting.quotes, nolda::project::formatting::Quote::Single);
 
   write_config(R"({"formatting": {"indent": "wide"}})");
   settings = load_project_settings(root_);
@@ -504,7 +504,7 @@ TEST_F(ProjectConfigTest, SettingsComeFromOneRead) {
   settings = load_project_settings(root_);
   ASSERT_TRUE(settings.has_value());
   EXPECT_EQ(settings->config, default_project_config());
-  EXPECT_EQ(settings->formatting, nolda::config::Config{});
+  EXPECT_EQ(settings->formatting, nolda::project::formatting::Config{});
 }
 
 TEST(ProjectConfigRoots, LiteralFolderInFrontOfAPattern) {

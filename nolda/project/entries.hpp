@@ -11,7 +11,7 @@
 
 #include "nolda/fs/walk.hpp"
 #include "nolda/json/value.hpp"
-#include "nolda/session/session.hpp"
+#include "nolda/session/page.hpp"
 
 namespace nolda::project::entries {
 
@@ -87,9 +87,9 @@ struct KnownEntry {
 
 // What opening one listed page cold yields.
 struct OpenedPage {
-  session::ColdOpen cold_open;
+  session::page::ColdOpen cold_open;
   std::string path;  // project-relative
-  session::PageSession session;
+  session::page::PageSession session;
   KnownEntry known;
 };
 

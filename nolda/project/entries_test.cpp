@@ -8,7 +8,7 @@
 #include <string>
 
 #include "nolda/json/write.hpp"
-#include "nolda/project/test_folder.hpp"
+#include "nolda/test_support/temp_folder.hpp"
 
 namespace nolda::project::entries {
 namespace {
@@ -59,7 +59,7 @@ TEST(ProjectEntries, StampEquality) {
 }
 
 TEST(ProjectEntries, StampOfWalkedItems) {
-  testing_support::TestFolder dir;
+  test_support::TempFolder dir;
   dir.make_file("a.html", "12345");
   dir.make_link("link.html", "a.html");
   const timespec times[2] = {{0, UTIME_OMIT}, {1'700'000'000, 123'456'789}};

@@ -3,7 +3,7 @@
 #include <unicode/uchar.h>
 
 #include "nolda/core/utf8.hpp"
-#include "nolda/declarations.hpp"
+#include "nolda/css/declarations.hpp"
 
 namespace nolda::project {
 
@@ -25,7 +25,7 @@ std::string quote_debug(std::string_view bytes) {
     if (first && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_GRAPHEME_EXTEND))
       out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
     else
-      declarations::append_escaped_character(out, c, '"');
+      css::declarations::append_escaped_character(out, c, '"');
     at += d.length;
     first = false;
   }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "nolda/core/utf8.hpp"
 #include "nolda/fs/walk.hpp"
-#include "nolda/project/path_text.hpp"
 #include "nolda/project/read_only.hpp"
 #include "nolda/project/system_frames.hpp"
 
@@ -31,7 +31,7 @@ std::vector<std::string_view> split(std::string_view path, std::size_t limit) {
 }
 
 bool listed_name(std::string_view name, bool with_videos) {
-  if (name.empty() || name.front() == '.' || !path_text::is_utf8(name)) return false;
+  if (name.empty() || name.front() == '.' || !utf8::is_valid(name)) return false;
   if (name.size() > kHtml.size() && name.ends_with(kHtml)) return true;
   return with_videos && name.size() > kMp4.size() && name.ends_with(kMp4);
 }
@@ -103,7 +103,7 @@ std::optional<std::string> refuse_as_owner(std::string_view path) {
   return std::nullopt;
 }
 
-std::optional<std::uint32_t> example_frame_width(std::string_view path, const page::Page& page) {
+std::optional<std::uint32_t> example_frame_width(std::string_view path, const tree::page::Page& page) {
   const auto frame = system_frames::system_frame(path);
   if (!frame || frame->is_component) return std::nullopt;
   const tree::Document& document = page.document;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "nolda/design_guide/name.hpp"
-#include "nolda/project/test_folder.hpp"
+#include "nolda/test_support/temp_folder.hpp"
 
 namespace nolda::project::examples {
 namespace {
@@ -43,7 +43,7 @@ TEST(ProjectExamples, PathParts) {
 }
 
 TEST(ProjectExamples, Listing) {
-  testing_support::TestFolder dir;
+  test_support::TempFolder dir;
   const std::string ex = "design-systems/brand/examples/";
   dir.make_file(ex + "b.html", "b");
   dir.make_file(ex + "a.html", "a");
@@ -77,7 +77,7 @@ TEST(ProjectExamples, Listing) {
 }
 
 TEST(ProjectExamples, LinksOnTheWayHideEveryExample) {
-  testing_support::TestFolder dir;
+  test_support::TempFolder dir;
   dir.make_file("real/examples/a.html", "a");
   dir.make_folder("design-systems");
   dir.make_link("design-systems/brand", "../real");
@@ -115,7 +115,7 @@ TEST(ProjectExamples, FrameWidth) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path + " " + c.text);
-    auto parsed = page::Page::parse(c.text);
+    auto parsed = tree::page::Page::parse(c.text);
     ASSERT_TRUE(parsed.value.has_value());
     EXPECT_EQ(example_frame_width(c.path, *parsed.value), c.width);
   }

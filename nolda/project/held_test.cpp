@@ -7,14 +7,14 @@
 
 #include <cerrno>
 
-#include "nolda/fs/testing.hpp"
+#include "nolda/test_support/temp_folder.hpp"
 
 namespace nolda::project::held {
 namespace {
 
-using fs::testing::names_in;
-using fs::testing::put_file;
-using fs::testing::TempFolder;
+using test_support::names_in;
+using test_support::put_file;
+using test_support::TempFolder;
 
 // The number of descriptors this process holds open.
 std::size_t open_descriptors() { return names_in("/proc/self/fd").size(); }

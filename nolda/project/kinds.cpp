@@ -6,7 +6,6 @@
 
 #include "nolda/animation/takes.hpp"
 #include "nolda/core/utf8.hpp"
-#include "nolda/project/path_text.hpp"
 #include "nolda/publication/root.hpp"
 #include "nolda/scene/scene.hpp"
 
@@ -101,7 +100,7 @@ bool matches_publications_glob(const config::ProjectConfig& config, std::string_
 
 bool is_animation_script(const config::ProjectConfig& config, std::string_view path,
                          std::optional<std::string_view> scripts_folder) {
-  if (!path_text::is_utf8(path)) return false;
+  if (!utf8::is_valid(path)) return false;
   if (!scripts_folder) return false;
   const auto located = components(config.locate(path).inner);
   const auto folder = components(*scripts_folder);

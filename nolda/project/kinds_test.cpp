@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "nolda/animation/takes.hpp"
-#include "nolda/project/test_folder.hpp"
+#include "nolda/test_support/temp_folder.hpp"
 #include "nolda/publication/root.hpp"
 
 namespace nolda::project::kinds {
@@ -201,7 +201,7 @@ TEST(ProjectKinds, AdmitsMarked) {
 }
 
 TEST(ProjectKinds, WalkedFiles) {
-  testing_support::TestFolder dir;
+  test_support::TempFolder dir;
   dir.make_file("pages/index.html", "<p>hi</p>");
   dir.make_file("pages/b/c.html", "<p>c</p>");
   dir.make_folder("outside/secret");
@@ -225,7 +225,7 @@ TEST(ProjectKinds, WalkedFiles) {
 }
 
 TEST(ProjectKinds, WalkedFilesThroughALinkedRootReadsTheCanonicalRoot) {
-  testing_support::TestFolder dir;
+  test_support::TempFolder dir;
   dir.make_file("real/pages/a.html", "a");
   dir.make_link("alias", "real");
   const auto walked = walked_files(dir.path() / "alias");
@@ -234,7 +234,7 @@ TEST(ProjectKinds, WalkedFilesThroughALinkedRootReadsTheCanonicalRoot) {
 }
 
 TEST(ProjectKinds, WalkedFilesFailures) {
-  testing_support::TestFolder dir;
+  test_support::TempFolder dir;
   const auto missing = dir.path() / "missing";
   auto r = walked_files(missing);
   ASSERT_FALSE(r.has_value());
@@ -290,7 +290,7 @@ TEST(ProjectKindsServices, PublicationRoot) {
 TEST(ProjectKindsServices, UncleanPublicationIsJudgedByItsFirstElement) {
   // An unclosed element makes the read unclean; only the first element counts then.
   const std::string text = R"(<main data-nolda-publication><div class="x></main><div></div>)";
-  auto parsed = page::Page::parse(text);
+  auto parsed = tree::page::Page::parse(text);
   ASSERT_TRUE(parsed.value.has_value());
   if (parsed.value->clean) GTEST_SKIP() << "the reader reads this text cleanly";
   EXPECT_TRUE(publication::bytes_are_publication(text));

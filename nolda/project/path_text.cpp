@@ -1,7 +1,5 @@
 #include "nolda/project/path_text.hpp"
 
-#include "nolda/core/utf8.hpp"
-
 namespace nolda::project::path_text {
 
 namespace {
@@ -27,16 +25,6 @@ std::optional<std::vector<std::string>> components_below(const std::filesystem::
   }
   p.erase(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(r.size()));
   return p;
-}
-
-bool is_utf8(std::string_view text) {
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const utf8::Decoded d = utf8::decode_at(text, at);
-    if (d.code_point == utf8::kReplacementCharacter && d.length == 1) return false;
-    at += d.length;
-  }
-  return true;
 }
 
 }  // namespace nolda::project::path_text

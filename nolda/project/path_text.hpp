@@ -1,5 +1,5 @@
-// Small helpers for project paths held as operating-system paths: where a path lies below a
-// root, and whether a text is well-formed UTF-8. Pure; never touch the disk.
+// Where a project path held as an operating-system path lies below a root. Pure; never
+// touches the disk.
 #pragma once
 
 #include <filesystem>
@@ -15,8 +15,5 @@ namespace nolda::project::path_text {
 // list when the two are the same; nothing when `path` does not lie under `root`.
 std::optional<std::vector<std::string>> components_below(const std::filesystem::path& root,
                                                          const std::filesystem::path& path);
-
-// Whether `text` is well-formed UTF-8.
-bool is_utf8(std::string_view text);
 
 }  // namespace nolda::project::path_text

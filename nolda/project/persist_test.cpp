@@ -6,16 +6,16 @@
 #include <cerrno>
 
 #include "nolda/fs/safe_file.hpp"
-#include "nolda/fs/testing.hpp"
+#include "nolda/test_support/temp_folder.hpp"
 
 namespace nolda::project::persist {
 namespace {
 
-using fs::testing::get_file;
-using fs::testing::is_link;
-using fs::testing::names_in;
-using fs::testing::put_file;
-using fs::testing::TempFolder;
+using test_support::get_file;
+using test_support::is_link;
+using test_support::names_in;
+using test_support::put_file;
+using test_support::TempFolder;
 
 bool any_temp_in(const std::filesystem::path& folder) {
   for (const std::string& name : names_in(folder))

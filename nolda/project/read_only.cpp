@@ -123,7 +123,7 @@ bool walk_leaves_out(const std::filesystem::path& root, const std::filesystem::p
     if (!relative.empty()) relative.push_back('/');
     relative.append(name);
   }
-  if (!path_text::is_utf8(relative)) return false;
+  if (!utf8::is_valid(relative)) return false;
   if (relative.size() < 6 || !relative.starts_with(".nolda")) return false;
   return is_read_only_area(relative);
 }

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "nolda/project/test_folder.hpp"
+#include "nolda/test_support/temp_folder.hpp"
 
 namespace nolda::project::read_only {
 namespace {
@@ -178,7 +178,7 @@ TEST(ProjectReadOnly, WalkLeavesOut) {
 }
 
 TEST(ProjectReadOnly, RealFolders) {
-  testing_support::TestFolder dir;
+  test_support::TempFolder dir;
   dir.make_folder("a/b/c");
   dir.make_folder("target");
   dir.make_file("a/file", "x");

@@ -5,7 +5,6 @@
 
 #include "nolda/core/utf8.hpp"
 #include "nolda/fs/walk.hpp"
-#include "nolda/project/path_text.hpp"
 
 namespace nolda::project::spaces {
 
@@ -123,7 +122,7 @@ Result<std::vector<std::string>, ProjectError> space_list(const std::filesystem:
     // Only real folders: files and links (also links to folders) are never spaces.
     if (entry.type != fs::EntryType::Folder) return fs::Visit::Continue;
     const std::string_view name = entry.name();
-    if (!path_text::is_utf8(name) || !rule.allows_name(name)) return fs::Visit::Continue;
+    if (!utf8::is_valid(name) || !rule.allows_name(name)) return fs::Visit::Continue;
     // A space holds one of the kind folders as a real folder. A candidate that cannot be
     // opened or probed is simply not a space.
     auto folder = fs::open_folder_at(entry.folder, name);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "nolda/project/test_folder.hpp"
+#include "nolda/test_support/temp_folder.hpp"
 
 namespace nolda::project::spaces {
 namespace {
@@ -141,7 +141,7 @@ TEST(ProjectSpaces, LocateWithoutAPagesRoot) {
 }
 
 TEST(ProjectSpaces, SpaceList) {
-  testing_support::TestFolder dir;
+  test_support::TempFolder dir;
   dir.make_folder("pages");
   dir.make_folder("assets");
   dir.make_folder("Marketing/pages");
@@ -163,14 +163,14 @@ TEST(ProjectSpaces, SpaceList) {
 }
 
 TEST(ProjectSpaces, SpaceListOfAnEmptyProject) {
-  testing_support::TestFolder dir;
+  test_support::TempFolder dir;
   const auto spaces = space_list(dir.path(), default_rule());
   ASSERT_TRUE(spaces.has_value());
   EXPECT_EQ(*spaces, (std::vector<std::string>{""}));
 }
 
 TEST(ProjectSpaces, SpaceListFailsOnTheRootOnly) {
-  testing_support::TestFolder dir;
+  test_support::TempFolder dir;
   const auto missing = dir.path() / "missing";
   const auto r = space_list(missing, default_rule());
   ASSERT_FALSE(r.has_value());

@@ -1,6 +1,6 @@
 #include "nolda/publication/root.hpp"
 
-#include "nolda/project/path_text.hpp"
+#include "nolda/core/utf8.hpp"
 
 namespace nolda::publication {
 
@@ -32,10 +32,10 @@ std::optional<tree::NodeIndex> publication_root(const tree::Document& document) 
 }
 
 bool bytes_are_publication(std::string_view bytes) {
-  if (!project::path_text::is_utf8(bytes)) return false;
-  auto parsed = page::Page::parse(bytes);
+  if (!utf8::is_valid(bytes)) return false;
+  auto parsed = tree::page::Page::parse(bytes);
   if (!parsed.value) return false;
-  const page::Page& page = *parsed.value;
+  const tree::page::Page& page = *parsed.value;
   if (page.clean) return publication_root(page.document).has_value();
   const auto first = first_top_level_element(page.document);
   return first && is_marked_main(*first);

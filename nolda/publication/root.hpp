@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "nolda/page.hpp"
+#include "nolda/tree/page.hpp"
 #include "nolda/tree/tree.hpp"
 
 namespace nolda::publication {
@@ -17,7 +17,7 @@ inline constexpr std::string_view kPublicationAttribute = "data-nolda-publicatio
 // children of the document's content root) when it is a `main` carrying
 // `data-nolda-publication` and no other element follows it at that level; else nothing.
 std::optional<tree::NodeIndex> publication_root(const tree::Document& document);
-inline std::optional<tree::NodeIndex> publication_root(const page::Page& page) {
+inline std::optional<tree::NodeIndex> publication_root(const tree::page::Page& page) {
   return publication_root(page.document);
 }
 

@@ -54,9 +54,9 @@ std::optional<tree::NodeIndex> scene_root(const tree::Document& document) {
 
 bool bytes_are_scene(std::string_view bytes) {
   if (!valid_utf8(bytes)) return false;
-  ParseOutcome<page::Page> outcome = page::Page::parse(bytes);
+  ParseOutcome<tree::page::Page> outcome = tree::page::Page::parse(bytes);
   if (!outcome.value) return false;
-  const page::Page& page = *outcome.value;
+  const tree::page::Page& page = *outcome.value;
   if (page.clean && outcome.clean()) return scene_root(page.document).has_value();
   const std::optional<tree::NodeRef> first = first_top_element(page.document);
   return first && is_marked_main(*first);

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "nolda/page.hpp"
+#include "nolda/tree/page.hpp"
 #include "nolda/tree/tree.hpp"
 
 namespace nolda::scene {
@@ -17,7 +17,7 @@ inline constexpr std::string_view kSceneAttribute = "data-nolda-scene";
 // children of the document's content root) when it is a `main` carrying
 // `data-nolda-scene` and no other element follows it at that level; else nothing.
 std::optional<tree::NodeIndex> scene_root(const tree::Document& document);
-inline std::optional<tree::NodeIndex> scene_root(const page::Page& page) {
+inline std::optional<tree::NodeIndex> scene_root(const tree::page::Page& page) {
   return scene_root(page.document);
 }
 

@@ -26,7 +26,7 @@ TEST(SceneRoot, TellsSceneRootsFromOtherTopLevels) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
-    auto outcome = page::Page::parse(c.source);
+    auto outcome = tree::page::Page::parse(c.source);
     ASSERT_TRUE(outcome.value);
     EXPECT_EQ(scene_root(*outcome.value).has_value(), c.scene);
     EXPECT_EQ(bytes_are_scene(c.source), c.scene);
@@ -34,7 +34,7 @@ TEST(SceneRoot, TellsSceneRootsFromOtherTopLevels) {
 }
 
 TEST(SceneRoot, RootIsTheMarkedMain) {
-  auto outcome = page::Page::parse(R"(<main data-nolda-scene id="s"></main>)");
+  auto outcome = tree::page::Page::parse(R"(<main data-nolda-scene id="s"></main>)");
   ASSERT_TRUE(outcome.value);
   auto root = scene_root(*outcome.value);
   ASSERT_TRUE(root);
@@ -48,7 +48,7 @@ TEST(BytesAreScene, NotUtf8IsNeverAScene) {
 TEST(BytesAreScene, UncleanPageNeedOnlyBeginWithTheMarkedMain) {
   // An unclosed comment makes the read unclean.
   const std::string source = R"(<main data-nolda-scene></main><div></div><!-- open)";
-  auto outcome = page::Page::parse(source);
+  auto outcome = tree::page::Page::parse(source);
   ASSERT_TRUE(outcome.value);
   ASSERT_FALSE(outcome.value->clean);
   EXPECT_FALSE(scene_root(*outcome.value));

@@ -12,8 +12,8 @@
 #include <variant>
 #include <vector>
 
-#include "nolda/edit.hpp"
-#include "nolda/page.hpp"
+#include "nolda/text/edit.hpp"
+#include "nolda/tree/page.hpp"
 
 namespace nolda::session::types {
 
@@ -99,7 +99,7 @@ using WriteAction = std::variant<Unrecorded, Edits, Undo, Redo, Merge>;
 // `revision`); it installs into that state only.
 struct PreparedWrite {
   WriteAction action;
-  page::Page page;                   // the clean parse of `source`
+  tree::page::Page page;                   // the clean parse of `source`
   std::string source;                // the new source
   std::vector<std::string> outcome;  // what the planner reported, passed on unchanged
   std::vector<std::string> minted;   // node ids minted by the write, in minting order

@@ -11,8 +11,8 @@ namespace nolda::tree::build {
 
 namespace {
 
-using tokenizer::Token;
-using tokenizer::TokenKind;
+using tree::tokenizer::Token;
+using tree::tokenizer::TokenKind;
 
 // A stack this deep starts counting open elements per name.
 constexpr std::size_t kCountDepth = 64;
@@ -90,7 +90,7 @@ bool may_make_node(TokenKind kind) {
 
 }  // namespace
 
-Builder::Builder(std::string_view source, tokenizer::Tokens tokens)
+Builder::Builder(std::string_view source, tree::tokenizer::Tokens tokens)
     : source_(source),
       tokens_(std::move(tokens.tokens)),
       tokenizer_diagnostics_(std::move(tokens.diagnostics)),
@@ -103,7 +103,7 @@ Builder::Builder(std::string_view source, tokenizer::Tokens tokens)
   nodes_.reserve(count);
   NodeData root;
   root.kind = NodeKind::Root;
-  root.span = source.size() <= span::kMaxOffset ? Span{0, static_cast<ByteOffset>(source.size())}
+  root.span = source.size() <= text::span::kMaxOffset ? Span{0, static_cast<ByteOffset>(source.size())}
                                                 : Span::empty_at(0);
   root.start_tag = root.span;
   root.end_tag = EndTag{EndTag::NotApplicable{}};
@@ -372,7 +372,7 @@ void Builder::end_tag(ByteOffset lt) {
 }
 
 void Builder::close_remaining() {
-  const ByteOffset end = span::saturate(source_.size());
+  const ByteOffset end = text::span::saturate(source_.size());
   for (std::size_t i = stack_.size(); i-- > 0;) {
     const NodeData& open = nodes_[stack_[i]];
     if (!optional_end_tags::may_omit_end_tag(open.name)) {
@@ -464,7 +464,7 @@ ParseOutcome<Document> Builder::build() && {
 }
 
 ParseOutcome<Document> parse_html(std::string_view source) {
-  return Builder(source, tokenizer::tokenize(source)).build();
+  return Builder(source, tree::tokenizer::tokenize(source)).build();
 }
 
 }  // namespace nolda::tree::build

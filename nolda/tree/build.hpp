@@ -20,9 +20,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "nolda/parse.hpp"
-#include "nolda/span.hpp"
-#include "nolda/tokenizer.hpp"
+#include "nolda/text/parse.hpp"
+#include "nolda/text/span.hpp"
+#include "nolda/tree/tokenizer.hpp"
 #include "nolda/tree/tree.hpp"
 
 namespace nolda::tree::build {
@@ -39,7 +39,7 @@ struct TagShape {
 // The state of one `parse_html` call. The source must outlive the builder.
 class Builder {
  public:
-  Builder(std::string_view source, tokenizer::Tokens tokens);
+  Builder(std::string_view source, tree::tokenizer::Tokens tokens);
 
   // Reads all tokens, closes what is still open and hands over the document with the
   // tokenizer's diagnostics followed by the builder's.
@@ -62,9 +62,9 @@ class Builder {
   std::size_t cursor() const { return cursor_; }
 
  private:
-  std::string_view text_of(const tokenizer::Token& t) const;
+  std::string_view text_of(const tree::tokenizer::Token& t) const;
   void step();
-  void leaf(NodeKind kind, const tokenizer::Token& token);
+  void leaf(NodeKind kind, const tree::tokenizer::Token& token);
   void start_tag(ByteOffset lt);
   void end_tag(ByteOffset lt);
   void close_remaining();
@@ -78,7 +78,7 @@ class Builder {
   void report(std::string message, Span span);
 
   std::string_view source_;
-  std::vector<tokenizer::Token> tokens_;
+  std::vector<tree::tokenizer::Token> tokens_;
   std::size_t cursor_ = 0;
   std::vector<NodeData> nodes_;
   std::vector<NodeIndex> stack_;

@@ -9,8 +9,8 @@
 namespace nolda::tree::build {
 namespace {
 
-using tokenizer::Token;
-using tokenizer::TokenKind;
+using tree::tokenizer::Token;
+using tree::tokenizer::TokenKind;
 
 std::string render_diagnostics(const std::vector<Diagnostic>& ds) {
   std::string out;
@@ -307,8 +307,8 @@ TEST(TreeBuildTest, DocumentFlags) {
 TEST(TreeBuildTest, BuilderPieces) {
   // tag_name and consume_to_tag_end from a cursor at the tag name.
   const std::string_view src = "<A x='1'/>";
-  tokenizer::Tokens all = tokenizer::tokenize(src);
-  tokenizer::Tokens from_name{
+  tree::tokenizer::Tokens all = tree::tokenizer::tokenize(src);
+  tree::tokenizer::Tokens from_name{
       std::vector<Token>(all.tokens.begin() + 1, all.tokens.end()), {}, false};
   Builder b(src, from_name);
   EXPECT_EQ(b.tag_name(), "a");
@@ -320,19 +320,19 @@ TEST(TreeBuildTest, BuilderPieces) {
 
   // Tokens that run out before a TagClose: the tag ends with the last token read.
   const std::string_view open = "<div x";
-  tokenizer::Tokens t = tokenizer::tokenize(open);
+  tree::tokenizer::Tokens t = tree::tokenizer::tokenize(open);
   Builder c(open,
-            tokenizer::Tokens{std::vector<Token>(t.tokens.begin() + 1, t.tokens.end()), {}, false});
+            tree::tokenizer::Tokens{std::vector<Token>(t.tokens.begin() + 1, t.tokens.end()), {}, false});
   EXPECT_EQ(c.tag_name(), "div");
   EXPECT_EQ(c.consume_to_tag_end().end, 6u);
   // With nothing left to read, where the token before the cursor ends.
   EXPECT_EQ(c.consume_to_tag_end().end, 6u);
-  Builder d("<p", tokenizer::Tokens{{Token{1, 2, TokenKind::TagName}}, {}, false});
+  Builder d("<p", tree::tokenizer::Tokens{{Token{1, 2, TokenKind::TagName}}, {}, false});
   EXPECT_EQ(d.tag_name(), "p");
   EXPECT_EQ(d.consume_to_tag_end().end, 2u);
 
   // Tokens that do not fit the source read as empty names rather than failing.
-  Builder f("<p", tokenizer::Tokens{
+  Builder f("<p", tree::tokenizer::Tokens{
                       {Token{0, 1, TokenKind::StartTagOpen}, Token{1, 9, TokenKind::TagName},
                        Token{9, 12, TokenKind::AttributeName}},
                       {},
@@ -343,7 +343,7 @@ TEST(TreeBuildTest, BuilderPieces) {
   EXPECT_EQ(odd.value->nodes[1].attributes.at(0).name, "");
 
   // append links a node as its parent's last child.
-  Builder e("abc", tokenizer::Tokens{});
+  Builder e("abc", tree::tokenizer::Tokens{});
   NodeData el;
   el.kind = NodeKind::Element;
   el.name = "x";

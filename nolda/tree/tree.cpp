@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "nolda/charref.hpp"
+#include "nolda/text/charref.hpp"
 
 namespace nolda::tree {
 
@@ -76,7 +76,7 @@ std::optional<std::string_view> Attribute::raw_value(std::string_view source) co
 std::optional<std::string> Attribute::decoded_value(std::string_view source) const {
   const std::optional<std::string_view> raw = raw_value(source);
   if (!raw) return std::nullopt;
-  return charref::decode_entities(*raw).str();
+  return text::charref::decode_entities(*raw).str();
 }
 
 bool NodeRef::valid() const { return document_ != nullptr && index_ < document_->nodes.size(); }

@@ -26,7 +26,7 @@
 #include <variant>
 #include <vector>
 
-#include "nolda/span.hpp"
+#include "nolda/text/span.hpp"
 
 namespace nolda::tree {
 
@@ -114,7 +114,7 @@ struct Attribute {
   // attribute has no value span or the span does not fit `source`.
   std::optional<std::string_view> raw_value(std::string_view source) const;
 
-  // The value with character references decoded (`charref::decode_entities`), or nothing
+  // The value with character references decoded (`text::charref::decode_entities`), or nothing
   // exactly when `raw_value` gives nothing.
   std::optional<std::string> decoded_value(std::string_view source) const;
 };

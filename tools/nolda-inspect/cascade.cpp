@@ -38,7 +38,7 @@
 #include "nolda/css/model.hpp"
 #include "nolda/json/value.hpp"
 #include "nolda/json/write.hpp"
-#include "nolda/page.hpp"
+#include "nolda/tree/page.hpp"
 #include "tools/nolda-inspect/inspect.hpp"
 
 namespace nolda_inspect {
@@ -126,7 +126,7 @@ std::optional<std::string> read_file(const std::string& path) {
 }
 
 // The text of every `<style>` element of the page, in document order.
-std::vector<Sheet> page_styles(const nolda::page::Page& page) {
+std::vector<Sheet> page_styles(const nolda::tree::page::Page& page) {
   std::vector<Sheet> out;
   for (const nolda::tree::NodeRef node : page.document.node_refs()) {
     if (!node.is_element() || node.name() != "style") continue;
@@ -167,7 +167,7 @@ int run_cascade(std::string_view input, const std::vector<std::string>& args) {
   if (positional.empty() || positional.size() > 2) return usage_error("give a node id");
   const std::string& node_id = positional[0];
 
-  const nolda::page::Page page = *nolda::page::Page::parse(input).value;
+  const nolda::tree::page::Page page = *nolda::tree::page::Page::parse(input).value;
   if (!page.document.node_by_id(node_id)) {
     std::fprintf(stderr, "nolda-inspect cascade: no element with node id %s\n", node_id.c_str());
     return 1;

@@ -25,8 +25,8 @@
 #include "nolda/css/model.hpp"
 #include "nolda/json/value.hpp"
 #include "nolda/json/write.hpp"
-#include "nolda/parse.hpp"
-#include "nolda/span.hpp"
+#include "nolda/text/parse.hpp"
+#include "nolda/text/span.hpp"
 #include "tools/nolda-inspect/inspect.hpp"
 
 namespace nolda_inspect {
@@ -96,7 +96,7 @@ json::Value diagnostic_value(const nolda::Diagnostic& d) {
   out.set("message", valid_utf8(d.message));
   out.set("line", d.line ? json::Value(*d.line) : json::Value());
   out.set("span", span(d.span));
-  out.set("severity", nolda::parse::to_wire(d.severity));
+  out.set("severity", nolda::text::parse::to_wire(d.severity));
   return out;
 }
 

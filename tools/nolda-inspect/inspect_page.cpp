@@ -46,20 +46,20 @@
 #include <variant>
 #include <vector>
 
-#include "nolda/charref.hpp"
+#include "nolda/text/charref.hpp"
 #include "nolda/component/guard.hpp"
 #include "nolda/component/overrides.hpp"
 #include "nolda/component/read.hpp"
-#include "nolda/frame.hpp"
-#include "nolda/frame_links.hpp"
-#include "nolda/html_safety.hpp"
+#include "nolda/page/frame.hpp"
+#include "nolda/page/frame_links.hpp"
+#include "nolda/page/html_safety.hpp"
 #include "nolda/json/value.hpp"
 #include "nolda/json/write.hpp"
 #include "nolda/mutate/mutation.hpp"
-#include "nolda/page.hpp"
-#include "nolda/parse.hpp"
-#include "nolda/span.hpp"
-#include "nolda/tokenizer.hpp"
+#include "nolda/tree/page.hpp"
+#include "nolda/text/parse.hpp"
+#include "nolda/text/span.hpp"
+#include "nolda/tree/tokenizer.hpp"
 #include "nolda/tree/tree.hpp"
 #include "tools/nolda-inspect/inspect.hpp"
 
@@ -114,12 +114,12 @@ json::Value text(std::string_view s) { return json::Value(valid_utf8(s)); }
 
 json::Value span(Span s) { return json::Value::array({json::Value(s.start), json::Value(s.end)}); }
 
-json::Value tokens_value(const nolda::tokenizer::Tokens& tokens) {
+json::Value tokens_value(const nolda::tree::tokenizer::Tokens& tokens) {
   json::Value list = json::Value::array();
   list.as_array()->reserve(tokens.tokens.size());
   for (const auto& t : tokens.tokens) {
     json::Value token = json::Value::object();
-    token.set("kind", nolda::tokenizer::to_string(t.kind));
+    token.set("kind", nolda::tree::tokenizer::to_string(t.kind));
     token.set("span", span(t.span()));
     list.push(std::move(token));
   }
@@ -135,7 +135,7 @@ json::Value attribute_value(const tree::Attribute& a, std::string_view source) {
   out.set("quote", a.quote ? json::Value(tree::to_wire(*a.quote)) : json::Value());
   const std::optional<std::string_view> raw = a.raw_value(source);
   out.set("raw", raw ? text(*raw) : json::Value());
-  out.set("value", raw ? text(nolda::charref::decode_entities(*raw).view()) : json::Value());
+  out.set("value", raw ? text(nolda::text::charref::decode_entities(*raw).view()) : json::Value());
   return out;
 }
 
@@ -163,7 +163,7 @@ json::Value diagnostic_value(const nolda::Diagnostic& d) {
   out.set("message", text(d.message));
   out.set("line", d.line ? json::Value(*d.line) : json::Value());
   out.set("span", span(d.span));
-  out.set("severity", nolda::parse::to_wire(d.severity));
+  out.set("severity", nolda::text::parse::to_wire(d.severity));
   return out;
 }
 
@@ -171,8 +171,8 @@ json::Value optional_text(const std::optional<std::string>& v) {
   return v ? text(*v) : json::Value();
 }
 
-json::Value frames_value(const nolda::page::Page& page) {
-  namespace frame = nolda::frame;
+json::Value frames_value(const nolda::tree::page::Page& page) {
+  namespace frame = nolda::page::frame;
   const tree::Document& document = page.document;
   json::Value out = json::Value::object();
   out.set("owner", optional_text(frame::frame_of(page)));
@@ -187,7 +187,7 @@ json::Value frames_value(const nolda::page::Page& page) {
       if (a.name != "style" || !a.value_span) continue;
       const std::optional<std::string_view> raw = a.raw_value(page.source);
       if (!raw) continue;
-      for (const nolda::frame_links::UrlToken& t : nolda::frame_links::css_url_tokens(*raw)) {
+      for (const nolda::page::frame_links::UrlToken& t : nolda::page::frame_links::css_url_tokens(*raw)) {
         json::Value url = json::Value::object();
         url.set("node", i);
         url.set("offset", static_cast<std::uint64_t>(a.value_span->start) + t.start);
@@ -246,7 +246,7 @@ json::Value component_set_value(const nolda::component::read::ComponentSet& set)
   return out;
 }
 
-json::Value components_value(const nolda::page::Page& page) {
+json::Value components_value(const nolda::tree::page::Page& page) {
   namespace component = nolda::component;
   const tree::Document& document = page.document;
   json::Value out = json::Value::object();
@@ -295,8 +295,8 @@ json::Value components_value(const nolda::page::Page& page) {
   return out;
 }
 
-json::Value dynamic_value(const nolda::page::Page& page) {
-  namespace html_safety = nolda::html_safety;
+json::Value dynamic_value(const nolda::tree::page::Page& page) {
+  namespace html_safety = nolda::page::html_safety;
   const std::optional<html_safety::Dynamic> d = html_safety::first_dynamic(page);
   if (!d) return json::Value();
   json::Value out = json::Value::object();
@@ -333,13 +333,13 @@ int run_page(std::string_view input, const std::vector<std::string>& args) {
   const std::optional<Flags> flags = read_flags(args);
   if (!flags) return 2;
   // The page keeps no tokens, so they are read once more for the listing.
-  const nolda::tokenizer::Tokens tokens = nolda::tokenizer::tokenize(input);
-  const nolda::ParseOutcome<nolda::page::Page> outcome = nolda::page::Page::parse(input);
+  const nolda::tree::tokenizer::Tokens tokens = nolda::tree::tokenizer::tokenize(input);
+  const nolda::ParseOutcome<nolda::tree::page::Page> outcome = nolda::tree::page::Page::parse(input);
   if (!outcome.value) {
     std::fprintf(stderr, "nolda-inspect page: the reader gave no page\n");
     return 1;
   }
-  const nolda::page::Page& page = *outcome.value;
+  const nolda::tree::page::Page& page = *outcome.value;
   const tree::Document& document = page.document;
 
   json::Value out = json::Value::object();

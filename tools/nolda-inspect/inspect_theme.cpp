@@ -36,7 +36,7 @@
 #include "nolda/core/utf8.hpp"
 #include "nolda/css/model.hpp"
 #include "nolda/css/scope_values.hpp"
-#include "nolda/css/tokens.hpp"
+#include "nolda/css/design_tokens.hpp"
 #include "nolda/css/variables.hpp"
 #include "nolda/json/value.hpp"
 #include "nolda/json/write.hpp"
@@ -48,7 +48,7 @@ namespace {
 namespace json = nolda::json;
 namespace model = nolda::css::model;
 namespace scope_values = nolda::css::scope_values;
-namespace tokens = nolda::css::tokens;
+namespace tokens = nolda::css::design_tokens;
 namespace variables = nolda::css::variables;
 
 // `s` as valid UTF-8: each byte that does not start a well-formed character becomes

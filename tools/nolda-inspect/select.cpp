@@ -17,20 +17,20 @@
 #include <string_view>
 #include <vector>
 
-#include "nolda/cascade/element.hpp"
+#include "nolda/select/element.hpp"
 #include "nolda/json/value.hpp"
 #include "nolda/json/write.hpp"
-#include "nolda/page.hpp"
+#include "nolda/tree/page.hpp"
 #include "tools/nolda-inspect/inspect.hpp"
 
 namespace nolda_inspect {
 namespace {
 
 namespace json = nolda::json;
-namespace element = nolda::cascade::element;
+namespace element = nolda::select::element;
 using nolda::tree::NodeIndex;
 
-json::Value result_for(const nolda::page::Page& page, const std::string& text, bool boards) {
+json::Value result_for(const nolda::tree::page::Page& page, const std::string& text, bool boards) {
   json::Value out = json::Value::object();
   out.set("selector", text);
   auto parsed = element::parse_selector(text);
@@ -62,7 +62,7 @@ json::Value result_for(const nolda::page::Page& page, const std::string& text, b
 }
 
 int run_select(std::string_view input, const std::vector<std::string>& args) {
-  const nolda::ParseOutcome<nolda::page::Page> outcome = nolda::page::Page::parse(input);
+  const nolda::ParseOutcome<nolda::tree::page::Page> outcome = nolda::tree::page::Page::parse(input);
   if (!outcome.value) {
     std::fprintf(stderr, "nolda-inspect select: the reader gave no page\n");
     return 1;

@@ -3,12 +3,12 @@
 #include "nolda/core/utf8.hpp"
 #include "nolda/css/mutate/resolve.hpp"
 #include "nolda/css/variables.hpp"
-#include "nolda/declarations.hpp"
-#include "nolda/text.hpp"
+#include "nolda/css/declarations.hpp"
+#include "nolda/text/text.hpp"
 
 namespace nolda::css::mutate::engine {
 
-namespace decl = nolda::declarations;
+namespace decl = nolda::css::declarations;
 using model::Stylesheet;
 
 namespace {
@@ -65,7 +65,7 @@ std::vector<Edit> Engine::create_root_block(const Indent& indent, const Styleshe
   const bool at_line_start = source.empty() || source.back() == '\n' || source.back() == '\r';
   const std::string text = fmt::format("{}:root {{{}{}{}{}{};{}}}{}", at_line_start ? "" : eol, eol,
                                        indent.unit(), name, separator_of(sheet), value, eol, eol);
-  return {Edit{Span::empty_at(span::saturate(source.size())), text}};
+  return {Edit{Span::empty_at(text::span::saturate(source.size())), text}};
 }
 
 Result<std::vector<Edit>, MutateError> Engine::set_declaration_value(std::string_view source,
@@ -83,7 +83,7 @@ Result<std::vector<Edit>, MutateError> Engine::set_declaration_value(std::string
   const std::string_view current = source.substr(value.start, value.length());
   if (current == new_value) return std::vector<Edit>{};
   NOLDA_TRY(resolve::ensure_writable(op, "value", new_value));
-  auto single = text::compute_single_edit(current, new_value);
+  auto single = text::edit::compute_single_edit(current, new_value);
   if (!single) return fail(MutateError{single.error()});
   if (!*single) return std::vector<Edit>{};
   Edit e = std::move(**single);

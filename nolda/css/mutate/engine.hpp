@@ -14,16 +14,16 @@
 #include <utility>
 #include <vector>
 
-#include "nolda/config/formatting.hpp"
+#include "nolda/text/indent.hpp"
 #include "nolda/core/result.hpp"
 #include "nolda/css/model.hpp"
 #include "nolda/css/mutate/error.hpp"
 #include "nolda/css/mutate/mutation.hpp"
-#include "nolda/edit.hpp"
+#include "nolda/text/edit.hpp"
 
 namespace nolda::css::mutate::engine {
 
-using config::Indent;
+using text::indent::Indent;
 
 // What an operation gives: the plan against the old source and the new source it makes.
 struct Planned {

@@ -9,7 +9,7 @@
 
 #include "nolda/css/mutate/resolve.hpp"
 #include "nolda/css/variables.hpp"
-#include "nolda/edit_testing.hpp"
+#include "nolda/test_support/edit_check.hpp"
 
 namespace nolda::css::mutate {
 namespace {
@@ -29,7 +29,7 @@ Result<std::string, std::string> run(std::string_view css, const VariableMutatio
   const Stylesheet sheet = sheet_of(css);
   auto planned = Engine{}.apply(indent, sheet, m);
   if (!planned) return fail(planned.error().to_string());
-  EXPECT_EQ(edit_check::check_valid_list(css, planned->edits), planned->text);
+  EXPECT_EQ(test_support::edit_check::check_valid_list(css, planned->edits), planned->text);
   const auto reread = Stylesheet::parse(std::string_view(planned->text));
   EXPECT_TRUE(reread.value->clean) << planned->text;
   return planned->text;

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <variant>
 
-#include "nolda/edit.hpp"
-#include "nolda/span.hpp"
+#include "nolda/text/edit.hpp"
+#include "nolda/text/span.hpp"
 
 namespace nolda::css::mutate::error {
 

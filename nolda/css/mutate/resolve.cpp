@@ -2,11 +2,11 @@
 
 #include "nolda/core/utf8.hpp"
 #include "nolda/css/variables.hpp"
-#include "nolda/declarations.hpp"
+#include "nolda/css/declarations.hpp"
 
 namespace nolda::css::mutate::resolve {
 
-namespace decl = nolda::declarations;
+namespace decl = nolda::css::declarations;
 using model::Stylesheet;
 
 namespace {
@@ -168,7 +168,7 @@ Result<std::string, MutateError> splice(std::string_view source, const std::vect
     if (!utf8::is_char_boundary(source, e.span.end))
       return fail(MutateError{error::SpliceBoundary{e.span.end}});
   }
-  auto applied = edit::apply_edits(source, edits);
+  auto applied = text::edit::apply_edits(source, edits);
   if (!applied) return fail(MutateError{std::move(applied.error())});
   return std::move(*applied);
 }

@@ -14,7 +14,7 @@
 #include "nolda/css/model.hpp"
 #include "nolda/css/mutate/error.hpp"
 #include "nolda/css/mutate/mutation.hpp"
-#include "nolda/edit.hpp"
+#include "nolda/text/edit.hpp"
 
 namespace nolda::css::mutate::resolve {
 

@@ -5,11 +5,11 @@
 #include "nolda/core/utf8.hpp"
 #include "nolda/css/mutate/resolve.hpp"
 #include "nolda/css/variables.hpp"
-#include "nolda/declarations.hpp"
+#include "nolda/css/declarations.hpp"
 
 namespace nolda::css::mutate::scoped {
 
-namespace decl = nolda::declarations;
+namespace decl = nolda::css::declarations;
 using model::Stylesheet;
 using scope_values::Values;
 
@@ -44,7 +44,7 @@ OpKind kind_of(const ValueChange& change) {
 
 // The edits that append `pairs` to `block`, shaped like its last declaration or, in an
 // empty block, like a first declaration on its own line.
-std::vector<Edit> insertion(const config::Indent& indent, const Stylesheet& sheet,
+std::vector<Edit> insertion(const text::indent::Indent& indent, const Stylesheet& sheet,
                             const model::Block& block,
                             const std::vector<std::pair<std::string, std::string>>& pairs) {
   const engine::Engine engine;
@@ -64,7 +64,7 @@ std::vector<Edit> insertion(const config::Indent& indent, const Stylesheet& shee
   return {Edit{Span::empty_at(last.statement.end), ";" + joined}};
 }
 
-Result<std::vector<Edit>, ValueError> plan_edits(const config::Indent& indent,
+Result<std::vector<Edit>, ValueError> plan_edits(const text::indent::Indent& indent,
                                                  const Stylesheet& sheet, std::string_view system,
                                                  const std::vector<std::size_t>& blocks,
                                                  const ValueChange& change) {
@@ -219,10 +219,10 @@ ByteOffset after_its_note(std::string_view source, ByteOffset offset) {
   if (i + 1 >= source.size() || source[i] != '/' || source[i + 1] != '*') return offset;
   const std::size_t close = source.find("*/", i + 2);
   if (close == std::string_view::npos) return offset;
-  return span::saturate(close + 2);
+  return text::span::saturate(close + 2);
 }
 
-Result<engine::Planned, ValueError> plan(const config::Indent& indent, const Stylesheet& sheet,
+Result<engine::Planned, ValueError> plan(const text::indent::Indent& indent, const Stylesheet& sheet,
                                          std::string_view system, const ValueChange& change) {
   if (!sheet.clean) return fail(from(MutateError{error::Unparsed{kind_of(change)}}));
   const std::vector<std::size_t> blocks = blocks_of(sheet, system);

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "nolda/config/formatting.hpp"
+#include "nolda/text/indent.hpp"
 #include "nolda/core/result.hpp"
 #include "nolda/css/model.hpp"
 #include "nolda/css/mutate/engine.hpp"
@@ -91,7 +91,7 @@ ByteOffset after_its_note(std::string_view source, ByteOffset offset);
 // Checks and plans one change of the values of `system`, splices it, and checks the result
 // read again. New values go into the system's last block. A sheet whose read was not clean
 // is refused with `Unparsed`.
-Result<engine::Planned, ValueError> plan(const config::Indent& indent,
+Result<engine::Planned, ValueError> plan(const text::indent::Indent& indent,
                                          const model::Stylesheet& sheet, std::string_view system,
                                          const ValueChange& change);
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "nolda/edit_testing.hpp"
+#include "nolda/test_support/edit_check.hpp"
 
 namespace nolda::css::mutate::scoped {
 namespace {
@@ -22,7 +22,7 @@ struct Case {
 void check(const Case& c) {
   SCOPED_TRACE(c.name);
   const Stylesheet sheet = sheet_of(c.css);
-  auto planned = plan(config::Indent::spaces(2), sheet, "x", c.change);
+  auto planned = plan(text::indent::Indent::spaces(2), sheet, "x", c.change);
   if (c.refused) {
     ASSERT_FALSE(planned.has_value()) << planned->text;
     EXPECT_EQ(planned.error().to_string(), c.expected);
@@ -30,7 +30,7 @@ void check(const Case& c) {
   }
   ASSERT_TRUE(planned.has_value()) << planned.error().to_string();
   EXPECT_EQ(planned->text, c.expected);
-  EXPECT_EQ(edit_check::check_valid_list(c.css, planned->edits), planned->text);
+  EXPECT_EQ(test_support::edit_check::check_valid_list(c.css, planned->edits), planned->text);
   EXPECT_TRUE(Stylesheet::parse(std::string_view(planned->text)).value->clean);
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "nolda/css/syntax/tree.hpp"
-#include "nolda/span.hpp"
+#include "nolda/text/span.hpp"
 
 namespace nolda::css::scan {
 

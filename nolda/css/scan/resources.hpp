@@ -11,7 +11,7 @@
 #include "nolda/core/result.hpp"
 #include "nolda/css/syntax/tree.hpp"
 #include "nolda/json/read.hpp"
-#include "nolda/span.hpp"
+#include "nolda/text/span.hpp"
 
 namespace nolda::css::scan {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "nolda/cascade/source.hpp"
+#include "nolda/css/scan/source.hpp"
 #include "nolda/core/utf8.hpp"
 #include "nolda/css/model.hpp"
 #include "nolda/css/scan/keyframes.hpp"
@@ -169,7 +169,7 @@ bool is_scoped(std::string_view text, std::string_view scope_selector) {
       if (!at_rule_passes(prelude)) return false;
       continue;
     }
-    const std::vector<std::string_view> selectors = cascade::source::split_selector_list(prelude);
+    const std::vector<std::string_view> selectors = css::scan::source::split_selector_list(prelude);
     // A rule without any selector cannot be shown to stay inside the scope.
     if (selectors.empty()) return false;
     const bool nested = !enclosing.empty();

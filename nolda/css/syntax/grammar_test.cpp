@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "nolda/css/model.hpp"
-#include "nolda/css/scan.hpp"
+#include "nolda/css/model.hpp"
 #include "nolda/css/scan/keyframes.hpp"
 #include "nolda/css/syntax/parse.hpp"
 
@@ -438,7 +438,7 @@ TEST(CssGrammar, ForbiddenBlockStaysReadable) {
   const Tree tree = parse_stylesheet(src);
   ASSERT_EQ(check_invariants(tree), std::nullopt);
   EXPECT_EQ(typed_bogus(tree), (std::vector<std::string>{"bogus-at-rule |@import|"}));
-  const auto scanned = scan::scan(src);
+  const auto scanned = model::scan(src);
   ASSERT_EQ(scanned.blocks.size(), 2u);
   EXPECT_EQ(model::Stylesheet::text_at(src, scanned.blocks[0].selector), "@import url(a.css)");
   EXPECT_FALSE(scanned.blocks[0].nested);

@@ -508,7 +508,7 @@ class Parser {
 
 Tree start(std::string_view source) {
   Tree tree;
-  tree.source = source.substr(0, span::saturate(source.size()));
+  tree.source = source.substr(0, text::span::saturate(source.size()));
   tree.tokens = tokenize(source).tokens;
   return tree;
 }

@@ -447,7 +447,7 @@ struct Reader {
 
 Reader reader_of(std::string_view source) {
   return Reader{reinterpret_cast<const unsigned char*>(source.data()),
-                span::saturate(source.size())};
+                text::span::saturate(source.size())};
 }
 
 }  // namespace

@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "nolda/span.hpp"
+#include "nolda/text/span.hpp"
 
 namespace nolda::css::syntax {
 

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "nolda/css/syntax/tokenizer.hpp"
-#include "nolda/parse.hpp"
-#include "nolda/span.hpp"
+#include "nolda/text/parse.hpp"
+#include "nolda/text/span.hpp"
 
 namespace nolda::css::syntax {
 

@@ -1,0 +1,3 @@
+# The least of compositions: the takes folder.
+nolda_sources(
+  SOURCES takes.cpp)

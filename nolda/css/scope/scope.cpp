@@ -1,0 +1,413 @@
+#include "nolda/css/scope/scope.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "nolda/css/scan/source.hpp"
+#include "nolda/core/utf8.hpp"
+#include "nolda/css/model.hpp"
+#include "nolda/css/scope/keyframes.hpp"
+#include "nolda/css/scope/selectors.hpp"
+#include "nolda/css/scope/verify.hpp"
+
+namespace nolda::css::scope {
+namespace {
+
+using css::scan::source::at_rule_parts;
+using css::scan::source::split_selector_list;
+using utf8::trim_unicode_whitespace;
+
+bool is_grouping(std::string_view name) {
+  return name == "media" || name == "layer" || name == "supports" || name == "container";
+}
+
+bool is_keyframes(std::string_view name) {
+  return name == "keyframes" || name == "-webkit-keyframes" || name == "-moz-keyframes";
+}
+
+// Skips the string, escape or comment that starts at `i`, if any, and returns the offset
+// after it; `i` itself when none starts there. Everything runs at most to `end`.
+std::size_t skip_opaque(std::string_view text, std::size_t i, std::size_t end) {
+  const char c = text[i];
+  if (c == '\\') return std::min(i + 2, end);
+  if (c == '"' || c == '\'') {
+    std::size_t j = i + 1;
+    while (j < end && text[j] != c) j += (text[j] == '\\') ? 2 : 1;
+    return std::min(j + 1, end);
+  }
+  if (c == '/' && i + 1 < end && text[i + 1] == '*') {
+    const std::size_t close = text.substr(0, end).find("*/", i + 2);
+    return close == std::string_view::npos ? end : close + 2;
+  }
+  return i;
+}
+
+// The keyframes name of a keyframes block: the rest of its comment-free prelude, without
+// quotes at either end.
+std::string keyframes_name(std::string_view prelude) {
+  const std::string clean = without_comments(prelude);
+  std::string_view name = at_rule_parts(clean).rest;
+  while (!name.empty() && (name.front() == '"' || name.front() == '\'')) name.remove_prefix(1);
+  while (!name.empty() && (name.back() == '"' || name.back() == '\'')) name.remove_suffix(1);
+  return std::string(name);
+}
+
+std::string join(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += separator;
+    out += parts[i];
+  }
+  return out;
+}
+
+// The state of one `scope_sheet` run.
+struct Run {
+  std::string_view text;
+  const SheetScope& scope;
+  Scoped scoped;
+
+  Result<void, ScopeError> collect_keyframes(const std::vector<Item>& list);
+  Result<void, ScopeError> emit(const Item& item, bool top_level, std::vector<std::string>& out);
+  void emit_lone_root(std::string_view block, std::vector<std::string>& out);
+  void add_font_face(const AtBlock& rule);
+};
+
+Result<void, ScopeError> Run::collect_keyframes(const std::vector<Item>& list) {
+  for (const Item& item : list) {
+    if (const auto* s = std::get_if<AtStatement>(&item)) {
+      if (s->name == "import") return fail(ScopeError{ScopeError::Import{line_of(text, s->start)}});
+      continue;
+    }
+    const auto* b = std::get_if<AtBlock>(&item);
+    if (b == nullptr) continue;
+    if (is_grouping(b->name)) {
+      const auto inner = items(text, b->body);
+      if (!inner) return fail(ScopeError{ScopeError::NotCss{}});
+      if (auto r = collect_keyframes(*inner); !r) return r;
+    } else if (is_keyframes(b->name)) {
+      std::string name = keyframes_name(b->prelude);
+      std::string renamed = scope.prefix + name;
+      scoped.keyframes.insert_or_assign(std::move(name), std::move(renamed));
+    }
+  }
+  return {};
+}
+
+void Run::emit_lone_root(std::string_view block, std::vector<std::string>& out) {
+  std::vector<std::string> kept;
+  for (std::string& declaration : declarations(block.substr(1, block.size() - 2))) {
+    const std::size_t colon = declaration.find(':');
+    if (colon != std::string::npos) {
+      const std::string_view name =
+          trim_unicode_whitespace(std::string_view(declaration).substr(0, colon));
+      if (name.size() >= 2 && name.starts_with("--")) {
+        scoped.variables.emplace_back(
+            std::string(name),
+            std::string(trim_unicode_whitespace(std::string_view(declaration).substr(colon + 1))));
+        continue;
+      }
+    }
+    kept.push_back(std::move(declaration));
+  }
+  if (kept.empty()) return;
+  out.push_back(scope.selector + " { " + join(kept, "; ") + "; }");
+}
+
+void Run::add_font_face(const AtBlock& rule) {
+  std::string family;
+  for (const std::string& declaration : declarations(rule.body)) {
+    const std::size_t colon = declaration.find(':');
+    if (colon == std::string::npos) continue;
+    const std::string_view name =
+        trim_unicode_whitespace(std::string_view(declaration).substr(0, colon));
+    if (!utf8::eq_ascii_ci(name, "font-family")) continue;
+    std::string_view value =
+        trim_unicode_whitespace(std::string_view(declaration).substr(colon + 1));
+    while (!value.empty() && (value.front() == '"' || value.front() == '\''))
+      value.remove_prefix(1);
+    while (!value.empty() && (value.back() == '"' || value.back() == '\'')) value.remove_suffix(1);
+    family = std::string(value);
+    break;
+  }
+  scoped.font_faces.emplace_back(std::move(family),
+                                 std::string(trim_unicode_whitespace(rule.whole)));
+}
+
+Result<void, ScopeError> Run::emit(const Item& item, bool top_level,
+                                   std::vector<std::string>& out) {
+  if (const auto* rule = std::get_if<StyleRule>(&item)) {
+    const std::string prelude = without_comments(rule->prelude);
+    const std::vector<std::string_view> selectors = split_selector_list(prelude);
+    if (top_level && selectors.size() == 1 && utf8::eq_ascii_ci(selectors[0], ":root")) {
+      emit_lone_root(rule->block, out);
+      return {};
+    }
+    std::vector<std::string> forms;
+    for (const std::string_view selector : selectors) {
+      for (std::string& form : selectors::scope_selector(selector, scope.selector)) {
+        forms.push_back(std::move(form));
+      }
+    }
+    std::string piece = join(forms, ", ");
+    piece += ' ';
+    piece += rule->block;
+    out.push_back(std::move(piece));
+    return {};
+  }
+
+  if (const auto* b = std::get_if<AtBlock>(&item)) {
+    if (is_grouping(b->name)) {
+      const auto inner = items(text, b->body);
+      if (!inner) return fail(ScopeError{ScopeError::NotCss{}});
+      std::vector<std::string> pieces;
+      for (const Item& i : *inner) {
+        if (auto r = emit(i, false, pieces); !r) return r;
+      }
+      std::string prelude = without_comments(b->prelude);
+      if (b->name == "layer") {
+        const std::string_view rest = at_rule_parts(prelude).rest;
+        if (!rest.empty()) prelude = "@layer " + prefixed_layers(rest, scope.prefix);
+      }
+      out.push_back(prelude + " {\n" + join(pieces, "\n") + "\n}");
+      return {};
+    }
+    if (is_keyframes(b->name)) {
+      const auto found = scoped.keyframes.find(keyframes_name(b->prelude));
+      const std::string_view renamed =
+          found == scoped.keyframes.end() ? std::string_view() : std::string_view(found->second);
+      std::string piece = "@" + b->name + " ";
+      piece += renamed;
+      piece += " {";
+      piece += b->body;
+      piece += '}';
+      out.push_back(std::move(piece));
+      return {};
+    }
+    if (b->name == "font-face") {
+      add_font_face(*b);
+      return {};
+    }
+    scoped.left_out.push_back(leave_out(text, b->start, b->whole));
+    return {};
+  }
+
+  const auto& s = std::get<AtStatement>(item);
+  if (s.name == "import") return fail(ScopeError{ScopeError::Import{line_of(text, s.start)}});
+  if (s.name == "charset") return {};
+  if (s.name == "layer") {
+    const std::string statement = without_comments(s.whole);
+    std::string_view rest = at_rule_parts(statement).rest;
+    while (!rest.empty() && rest.back() == ';') rest.remove_suffix(1);
+    out.push_back("@layer " + prefixed_layers(rest, scope.prefix) + ";");
+    return {};
+  }
+  scoped.left_out.push_back(leave_out(text, s.start, s.whole));
+  return {};
+}
+
+}  // namespace
+
+std::uint32_t line_of(std::string_view text, std::size_t offset) {
+  const std::size_t upto = std::min(offset, text.size());
+  const auto feeds =
+      static_cast<std::uint64_t>(std::count(text.begin(), text.begin() + upto, '\n'));
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint32_t>::max();
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(feeds + 1, kMax));
+}
+
+std::optional<std::vector<Item>> items(std::string_view text, std::string_view stretch) {
+  const std::size_t base = static_cast<std::size_t>(stretch.data() - text.data());
+  const std::size_t end = base + stretch.size();
+  std::vector<Item> out;
+  std::size_t i = base;
+  while (true) {
+    // White space and comments between items.
+    while (true) {
+      const std::string_view rest = utf8::trim_start(text.substr(i, end - i));
+      i = end - rest.size();
+      if (i + 1 < end && text[i] == '/' && text[i + 1] == '*') {
+        const std::size_t close = text.substr(0, end).find("*/", i + 2);
+        i = close == std::string_view::npos ? end : close + 2;
+        continue;
+      }
+      break;
+    }
+    if (i >= end) return out;
+
+    const std::size_t start = i;
+    std::uint32_t depth = 0;
+    std::size_t stop = end;
+    for (std::size_t j = start; j < end;) {
+      const std::size_t skipped = skip_opaque(text, j, end);
+      if (skipped != j) {
+        j = skipped;
+        continue;
+      }
+      const char c = text[j];
+      if (depth == 0 && (c == '{' || c == ';')) {
+        stop = j;
+        break;
+      }
+      if (c == '(' || c == '[') {
+        ++depth;
+      } else if ((c == ')' || c == ']') && depth > 0) {
+        --depth;
+      }
+      ++j;
+    }
+    if (stop == end) return std::nullopt;
+
+    const std::string_view raw_prelude = text.substr(start, stop - start);
+    const std::string_view prelude = trim_unicode_whitespace(raw_prelude);
+    const bool at = prelude.starts_with('@');
+    if (text[stop] == ';') {
+      out.emplace_back(AtStatement{start, at ? at_rule_parts(prelude).name : std::string(),
+                                   text.substr(start, stop + 1 - start)});
+      i = stop + 1;
+      continue;
+    }
+
+    std::size_t close = end;
+    std::uint32_t braces = 0;
+    for (std::size_t j = stop; j < end;) {
+      const std::size_t skipped = skip_opaque(text, j, end);
+      if (skipped != j) {
+        j = skipped;
+        continue;
+      }
+      if (text[j] == '{') {
+        ++braces;
+      } else if (text[j] == '}') {
+        if (braces <= 1) {
+          close = j;
+          break;
+        }
+        --braces;
+      }
+      ++j;
+    }
+    if (close == end) return std::nullopt;
+
+    const std::string_view block = text.substr(stop, close + 1 - stop);
+    if (at) {
+      out.emplace_back(AtBlock{start, at_rule_parts(prelude).name, raw_prelude,
+                               text.substr(stop + 1, close - stop - 1),
+                               text.substr(start, close + 1 - start)});
+    } else {
+      out.emplace_back(StyleRule{start, raw_prelude, block});
+    }
+    i = close + 1;
+  }
+}
+
+std::string without_comments(std::string_view text) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t open = text.find("/*", i);
+    if (open == std::string_view::npos) {
+      out.append(text.substr(i));
+      break;
+    }
+    out.append(text.substr(i, open - i));
+    const std::size_t close = text.find("*/", open + 2);
+    if (close == std::string_view::npos) break;
+    out.push_back(' ');
+    i = close + 2;
+  }
+  return std::string(trim_unicode_whitespace(out));
+}
+
+std::vector<std::string> declarations(std::string_view body) {
+  const std::string clean = without_comments(body);
+  std::vector<std::string> out;
+  auto push = [&](std::size_t from, std::size_t to) {
+    const std::string_view part =
+        trim_unicode_whitespace(std::string_view(clean).substr(from, to - from));
+    if (!part.empty()) out.emplace_back(part);
+  };
+  std::uint32_t depth = 0;
+  std::size_t from = 0;
+  std::size_t i = 0;
+  while (i < clean.size()) {
+    const char c = clean[i];
+    if (c == '\\') {
+      i += 2;
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      std::size_t j = i + 1;
+      while (j < clean.size() && clean[j] != c) j += (clean[j] == '\\') ? 2 : 1;
+      i = j + 1;
+      continue;
+    }
+    if (c == '(') {
+      ++depth;
+    } else if (c == ')' && depth > 0) {
+      --depth;
+    } else if (c == ';' && depth == 0) {
+      push(from, i);
+      from = i + 1;
+    }
+    ++i;
+  }
+  if (from < clean.size()) push(from, clean.size());
+  return out;
+}
+
+LeftOut leave_out(std::string_view text, std::size_t start, std::string_view whole) {
+  std::string_view excerpt = trim_unicode_whitespace(whole);
+  excerpt = excerpt.substr(0, excerpt.find('\n'));
+  if (excerpt.ends_with('\r')) excerpt.remove_suffix(1);
+  while (excerpt.ends_with('{')) excerpt.remove_suffix(1);
+  excerpt = trim_unicode_whitespace(excerpt);
+  // The first 60 characters: cut at the start of the 61st.
+  std::size_t cut = 0;
+  for (std::size_t count = 0; cut < excerpt.size() && count < 60; ++count) {
+    cut += std::max<std::size_t>(1, utf8::decode_at(excerpt, cut).length);
+  }
+  return LeftOut{std::string(excerpt.substr(0, cut)), line_of(text, start)};
+}
+
+std::string prefixed_layers(std::string_view list, std::string_view prefix) {
+  std::vector<std::string> names;
+  std::size_t from = 0;
+  while (from <= list.size()) {
+    std::size_t comma = list.find(',', from);
+    if (comma == std::string_view::npos) comma = list.size();
+    const std::string_view part = trim_unicode_whitespace(list.substr(from, comma - from));
+    if (!part.empty()) names.push_back(std::string(prefix) + std::string(part));
+    from = comma + 1;
+  }
+  return join(names, ", ");
+}
+
+Result<Scoped, ScopeError> scope_sheet(std::string_view text, const SheetScope& scope) {
+  {
+    const auto read = model::Stylesheet::parse(text);
+    if (!read.value || !read.value->clean) return fail(ScopeError{ScopeError::NotCss{}});
+  }
+  // A byte-order mark at the start is no part of the first rule: left in, it would be glued
+  // into the first selector, which would then match nothing.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  const std::string_view body =
+      text.starts_with(kByteOrderMark) ? text.substr(kByteOrderMark.size()) : text;
+  const auto top = items(text, body);
+  if (!top) return fail(ScopeError{ScopeError::NotCss{}});
+
+  Run run{text, scope, Scoped{}};
+  if (auto r = run.collect_keyframes(*top); !r) return fail(std::move(r).error());
+
+  std::vector<std::string> pieces;
+  for (const Item& item : *top) {
+    if (auto r = run.emit(item, true, pieces); !r) return fail(std::move(r).error());
+  }
+  run.scoped.css = keyframes::rename_animation_names(join(pieces, "\n"), run.scoped.keyframes);
+  if (!verify::is_scoped(run.scoped.css, scope.selector)) {
+    return fail(ScopeError{ScopeError::Unscoped{}});
+  }
+  return std::move(run.scoped);
+}
+
+}  // namespace nolda::css::scope

@@ -1,0 +1,3 @@
+# Design-guide names.
+nolda_sources(
+  SOURCES name.cpp)

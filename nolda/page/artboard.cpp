@@ -1,0 +1,28 @@
+#include "nolda/page/artboard.hpp"
+
+namespace nolda::page::artboard {
+
+bool is_top_level_artboard(const tree::Document& document, tree::NodeIndex node) {
+  if (node >= document.nodes.size()) return false;
+  const tree::NodeData& data = document.nodes[node];
+  if (!data.is_element() || !data.parent || *data.parent != document.content_root) return false;
+  if (*data.parent >= document.nodes.size()) return false;
+  const tree::NodeData& root = document.nodes[*data.parent];
+  if (root.is_element() && root.name != "body" && root.name != "html") return false;
+  for (const tree::Attribute& a : data.attributes) {
+    if (a.name == kArtboardAttribute) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> top_level_artboard_ids(const tree::Document& document) {
+  std::vector<std::string> ids;
+  if (document.content_root >= document.nodes.size()) return ids;
+  for (tree::NodeRef child : document.node(document.content_root).children()) {
+    if (!is_top_level_artboard(document, child.index())) continue;
+    if (const auto& id = child.id()) ids.push_back(*id);
+  }
+  return ids;
+}
+
+}  // namespace nolda::page::artboard

@@ -1,0 +1,57 @@
+#include "nolda/page/design_space.hpp"
+
+namespace nolda::page::design_space {
+
+namespace {
+
+const tree::NodeData* element_at(const tree::Document& document, tree::NodeIndex node) {
+  if (node >= document.nodes.size()) return nullptr;
+  const tree::NodeData& data = document.nodes[node];
+  return data.is_element() ? &data : nullptr;
+}
+
+bool carries_mark(const tree::NodeData& data) {
+  for (const tree::Attribute& a : data.attributes) {
+    if (a.name == kDesignSpaceAttribute) return true;
+  }
+  return false;
+}
+
+bool is_marked_template(const tree::NodeData& data) {
+  return data.is_element() && data.name == "template" && carries_mark(data);
+}
+
+}  // namespace
+
+std::optional<tree::NodeIndex> first_template(const tree::Document& document) {
+  if (document.content_root >= document.nodes.size()) return std::nullopt;
+  for (tree::NodeRef child : document.node(document.content_root).children()) {
+    const tree::NodeData* data = child.get();
+    if (data != nullptr && is_marked_template(*data)) return child.index();
+  }
+  return std::nullopt;
+}
+
+bool is_top_level_template(const tree::Document& document, tree::NodeIndex node) {
+  const tree::NodeData* data = element_at(document, node);
+  return data != nullptr && is_marked_template(*data) && data->parent &&
+         *data->parent == document.content_root;
+}
+
+bool is_direct_item(const tree::Document& document, tree::NodeIndex node) {
+  const tree::NodeData* data = element_at(document, node);
+  return data != nullptr && data->parent && is_top_level_template(document, *data->parent);
+}
+
+std::optional<tree::NodeIndex> containing_item(const tree::Document& document,
+                                               tree::NodeIndex node) {
+  // Parent links always point to an earlier index, so the walk ends.
+  std::optional<tree::NodeIndex> at = node;
+  while (at && *at < document.nodes.size()) {
+    if (is_direct_item(document, *at)) return *at;
+    at = document.nodes[*at].parent;
+  }
+  return std::nullopt;
+}
+
+}  // namespace nolda::page::design_space

@@ -1,0 +1,179 @@
+#include "nolda/page/frame_links.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+
+#include "nolda/core/utf8.hpp"
+#include "nolda/page/references.hpp"
+
+namespace nolda::page::frame_links {
+namespace {
+
+std::optional<unsigned> hex_value(char c) {
+  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
+  return std::nullopt;
+}
+
+bool is_well_formed_utf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const utf8::Decoded d = utf8::decode_at(text, at);
+    // A real U+FFFD takes three bytes; one byte means an ill-formed sequence.
+    if (d.code_point == utf8::kReplacementCharacter && d.length == 1) return false;
+    at += d.length;
+  }
+  return true;
+}
+
+// The first offset at or after `at` whose character is not Unicode white space.
+std::size_t skip_whitespace(std::string_view text, std::size_t at) {
+  while (at < text.size()) {
+    const utf8::Decoded d = utf8::decode_at(text, at);
+    if (!utf8::is_unicode_whitespace(d.code_point)) break;
+    at += d.length;
+  }
+  return at;
+}
+
+// Closes a file descriptor when it goes out of scope.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  void reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::vector<UrlToken> css_url_tokens(std::string_view css) {
+  std::vector<UrlToken> tokens;
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t found = css.find("url(", from);
+    if (found == std::string_view::npos) break;
+    std::size_t start = skip_whitespace(css, found + 4);
+    std::size_t end = css.size();
+    if (start < css.size() && (css[start] == '\'' || css[start] == '"')) {
+      const char quote = css[start];
+      ++start;
+      end = css.find(quote, start);
+    } else {
+      end = css.find(')', start);
+    }
+    if (end == std::string_view::npos) end = css.size();
+    tokens.push_back(UrlToken{text::span::saturate(start),
+                              std::string(utf8::trim_end(css.substr(start, end - start)))});
+    from = end;
+  }
+  return tokens;
+}
+
+bool is_safe_project_path(std::string_view path) {
+  if (path.empty() || path.front() == '/') return false;
+  if (path.find('\0') != std::string_view::npos) return false;
+  if (path.find('\\') != std::string_view::npos) return false;
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    std::size_t slash = path.find('/', at);
+    if (slash == std::string_view::npos) slash = path.size();
+    if (path.substr(at, slash - at) == "..") return false;
+    at = slash + 1;
+  }
+  return true;
+}
+
+std::string percent_decode(std::string_view path) {
+  std::string out;
+  out.reserve(path.size());
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == '%' && i + 2 < path.size()) {
+      const std::optional<unsigned> high = hex_value(path[i + 1]);
+      const std::optional<unsigned> low = hex_value(path[i + 2]);
+      if (high && low) {
+        out += static_cast<char>((*high << 4) | *low);
+        i += 2;
+        continue;
+      }
+    }
+    out += path[i];
+  }
+  return out;
+}
+
+bool resolves(std::string_view url, std::string_view folder, const ExistsTest& exists) {
+  if (!exists) return false;
+  std::optional<std::string> named = page::references::relative_path(folder, "", url);
+  if (!named) return false;
+  std::string_view path = *named;
+  if (const std::size_t cut = path.find_first_of("?#"); cut != std::string_view::npos) {
+    path = path.substr(0, cut);
+  }
+  if (is_safe_project_path(path) && exists(path)) return true;
+  // Decoding may bring back what the rewriting removed (`%2e%2e`, `%2f`, `%00`), so the
+  // decoded path is checked again before anything looks it up.
+  const std::string decoded = percent_decode(path);
+  return decoded != path && is_well_formed_utf8(decoded) && is_safe_project_path(decoded) &&
+         exists(decoded);
+}
+
+ResolvesTest resolves_test(std::string url, ExistsTest exists) {
+  return [url = std::move(url), exists = std::move(exists)](std::string_view folder) {
+    return resolves(url, folder, exists);
+  };
+}
+
+bool exists_beneath(const std::filesystem::path& root, std::string_view project_path) {
+  if (!is_safe_project_path(project_path)) return false;
+
+  // The root itself is trusted as given; everything below it is walked without links.
+  Fd dir(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) return false;
+
+  std::vector<std::string> parts;
+  std::size_t at = 0;
+  while (at <= project_path.size()) {
+    std::size_t slash = project_path.find('/', at);
+    if (slash == std::string_view::npos) slash = project_path.size();
+    std::string_view part = project_path.substr(at, slash - at);
+    if (!part.empty() && part != ".") parts.emplace_back(part);
+    at = slash + 1;
+  }
+  if (parts.empty()) return false;
+
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    // O_NOFOLLOW with O_PATH opens a link itself rather than failing, and O_DIRECTORY then
+    // refuses it; the fstat below checks again that a real folder was opened.
+    const int next =
+        ::openat(dir.get(), parts[i].c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+    if (next < 0) return false;
+    dir.reset(next);
+    struct stat st {};
+    if (::fstat(dir.get(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  }
+  struct stat st {};
+  if (::fstatat(dir.get(), parts.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  return S_ISREG(st.st_mode);
+}
+
+ExistsTest existence_test(std::filesystem::path root) {
+  return [root = std::move(root)](std::string_view project_path) {
+    return exists_beneath(root, project_path);
+  };
+}
+
+}  // namespace nolda::page::frame_links

@@ -1,0 +1,52 @@
+// One HTML page as the system reads and edits it: the source, the tree built from it, and
+// whether it was read cleanly.
+//
+// Reading contract:
+// - `Page::parse` never fails and never crashes, whatever the bytes: bad input gives an
+//   unclean page and diagnostics (severity Error, lines filled in), never a missing value.
+// - `clean` is the gate for editing: editors refuse to change a page that is not clean.
+// - An unclean page's tree is a best effort. Where the reader met something malformed it
+//   went on in its own way, which is not always the way a browser goes on, so the tree of
+//   an unclean page may not show every script, event handler or outside load that a
+//   browser would find in the same bytes. Nothing built on this reader may treat a page
+//   whose reading is not clean as free of scripts or outside loads.
+// - The page owns its source; the document refers to it only through byte spans, so a
+//   page may be moved and copied freely. (A `tree::NodeRef` points at the document and is
+//   valid only as long as the page stays where it is.)
+// - Parsing is a pure function of the text; pages are plain values and may be read on any
+//   number of threads at once.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "nolda/text/parse.hpp"
+#include "nolda/tree/tree.hpp"
+
+namespace nolda::tree::page {
+
+struct Page {
+  std::string source;
+  tree::Document document;
+  bool clean = false;  // no diagnostic of severity Error was reported
+
+  bool operator==(const Page&) const = default;
+
+  // Reads a page, taking over an owned text.
+  static ParseOutcome<Page> parse(std::string&& source);
+  // Reads a page from a borrowed text, which is copied.
+  static ParseOutcome<Page> parse(std::string_view source);
+  static ParseOutcome<Page> parse(const char* source) { return parse(std::string_view(source)); }
+
+  // The text of `s` in the source, or empty when it does not fit.
+  std::string_view text(Span s) const;
+};
+
+// One diagnostic, "the declaration `{}` has no value", for every declaration of an
+// element's first `style` attribute that has a colon but nothing after it; in document
+// order, and within an element in declaration order.
+std::vector<Diagnostic> invalid_declarations(std::string_view source,
+                                             const tree::Document& document);
+
+}  // namespace nolda::tree::page
