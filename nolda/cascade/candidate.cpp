@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "nolda/cascade/shorthands.hpp"
+#include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
 #include "nolda/css/model.hpp"
 #include "nolda/css/decl_scanner.hpp"
@@ -67,7 +68,7 @@ std::vector<InlineDeclaration> read_inline(std::string_view source, const tree::
     const std::string_view name = trimmed_text(source, d.name);
     if (!has_colon || (d.value.empty() && !name.starts_with("--"))) continue;
     out.push_back(
-        InlineDeclaration{utf8::ascii_lower(name), d.value, d.span, d.span.end > d.value.end});
+        InlineDeclaration{ascii::lower(name), d.value, d.span, d.span.end > d.value.end});
   }
   return out;
 }

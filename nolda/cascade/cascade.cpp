@@ -5,6 +5,7 @@
 
 #include "nolda/cascade/candidate.hpp"
 #include "nolda/css/scan/source.hpp"
+#include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
 #include "nolda/css/decl_scanner.hpp"
 
@@ -116,7 +117,7 @@ Cascade Cascade::make(std::shared_ptr<const Stylesheet> sheet, std::string file)
     std::vector<RuleDeclaration> declarations;
     declarations.reserve(block.declarations.size());
     for (const css::model::Declaration& d : block.declarations) {
-      declarations.push_back(RuleDeclaration{utf8::ascii_lower(trim(s.text_at(d.name))),
+      declarations.push_back(RuleDeclaration{ascii::lower(trim(s.text_at(d.name))),
                                              std::string(trim(s.text_at(d.value))), d.span.start,
                                              d.span.end, counter, line_of(line_feeds, d.span.start),
                                              d.value.end < d.span.end});

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "nolda/cascade/conditions.hpp"
+#include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
 #include "nolda/css/decl_scanner.hpp"
 
@@ -17,7 +18,7 @@ void note(std::vector<std::string>& unresolved, std::string_view text) {
 
 bool ends_with_ascii_ci(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() &&
-         utf8::eq_ascii_ci(text.substr(text.size() - suffix.size()), suffix);
+         ascii::equals_ci(text.substr(text.size() - suffix.size()), suffix);
 }
 
 // `::before`/`:before` and `::after`/`:after` at the end of the selector text; anything

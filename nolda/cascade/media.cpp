@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
 
 namespace nolda::cascade::media {
@@ -151,7 +152,7 @@ Outcome<bool> compare(std::string_view left, std::string_view op, std::string_vi
 Outcome<bool> evaluate(std::string_view text, std::uint32_t width) {
   const std::string_view trimmed = utf8::trim_unicode_whitespace(text);
   if (trimmed.empty()) return fail_with("empty media query list");
-  const std::string lower = utf8::ascii_lower(trimmed);
+  const std::string lower = ascii::lower(trimmed);
   bool any = false;
   for (std::string_view query : split_top_level(lower, ',')) {
     const bool holds = NOLDA_TRY(evaluate_query(query, width));

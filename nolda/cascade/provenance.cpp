@@ -4,6 +4,7 @@
 
 #include "nolda/page/artboard.hpp"
 #include "nolda/cascade/conditions.hpp"
+#include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
 #include "nolda/css/decl_scanner.hpp"
 #include "nolda/page/design_space.hpp"
@@ -78,7 +79,7 @@ bool page_has_boards(const tree::Document& document) {
 }
 
 bool names_reserved_wrapper(std::string_view selector) {
-  const std::string text = utf8::ascii_lower(selector);
+  const std::string text = ascii::lower(selector);
   if (text.find(select::element::NoldaSelectors::kWrapperName) != std::string::npos) return true;
   if (text.find(select::element::NoldaSelectors::kDesignSpaceName) != std::string::npos) return true;
   constexpr std::string_view kOpen = "[data-node";
@@ -93,7 +94,7 @@ bool names_reserved_wrapper(std::string_view selector) {
 
 Provenance provenance_at(const Cascade& cascade, const tree::page::Page& page, tree::NodeIndex node,
                          std::string_view property, candidate::NodeFacts& facts) {
-  const std::string p = utf8::ascii_lower(property);
+  const std::string p = ascii::lower(property);
   if (!cascade.sheet().clean) return Unresolved{UnresolvedReason::UnparsableStylesheet, {}};
 
   const tree::Document& document = page.document;

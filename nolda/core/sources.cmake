@@ -1,4 +1,4 @@
-# Result, channels, guarded state and UTF-8 helpers shared by every layer.
+# Result, channels, guarded state, UTF-8 and ASCII helpers shared by every layer.
 nolda_sources(
-  SOURCES utf8.cpp
-  TESTS channel_test.cpp guarded_test.cpp result_test.cpp utf8_test.cpp)
+  SOURCES ascii.cpp utf8.cpp
+  TESTS ascii_test.cpp channel_test.cpp guarded_test.cpp result_test.cpp utf8_test.cpp)

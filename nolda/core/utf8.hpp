@@ -74,20 +74,6 @@ std::string_view trim_start(std::string_view text);
 std::string_view trim_end(std::string_view text);
 std::string_view trim_unicode_whitespace(std::string_view text);
 
-// ASCII case helpers: only A-Z and a-z are folded; every other byte, ASCII or not, is
-// compared and kept as it is.
-constexpr char ascii_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
-std::string ascii_lower(std::string_view text);
-void ascii_lower_in_place(std::string& text);
-bool eq_ascii_ci(std::string_view a, std::string_view b);
-bool starts_with_ascii_ci(std::string_view text, std::string_view prefix);
-// The first offset at or after `from` where `needle` occurs in `haystack`, ignoring
-// ASCII case; npos when there is none or `from` is past the end. An empty needle is
-// found at `from`.
-std::size_t find_ascii_ci(std::string_view haystack, std::string_view needle, std::size_t from = 0);
-
 // Full Unicode case mapping of UTF-8 text in the root locale (no language rules), where
 // one character may become several: "ß" upper-cases to "SS", "İ" lower-cases to "i̇"
 // (i and U+0307). Ill-formed bytes are copied through unchanged.

@@ -1,4 +1,5 @@
 #include "nolda/css/decl_scanner.hpp"
+#include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
 
 #include <limits>
@@ -90,7 +91,7 @@ std::optional<std::size_t> important_start(std::string_view text, std::size_t fr
   }
   if (!bang) return std::nullopt;
   Range rest = trim_range(text, *bang + 1, to);
-  if (!utf8::eq_ascii_ci(text.substr(rest.start, rest.end - rest.start), "important")) {
+  if (!ascii::equals_ci(text.substr(rest.start, rest.end - rest.start), "important")) {
     return std::nullopt;
   }
   return bang;

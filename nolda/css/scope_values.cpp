@@ -1,5 +1,6 @@
 #include "nolda/css/scope_values.hpp"
 
+#include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
 #include "nolda/css/variables.hpp"
 
@@ -114,7 +115,7 @@ void collect_uses(std::string_view source, const std::vector<syn::Token>& tokens
   // the uses inside its fallback follow it.
   for (std::size_t i = from; i < to && tokens[i].kind != syn::TokenKind::Eof; ++i) {
     const syn::Token& t = tokens[i];
-    if (t.kind != syn::TokenKind::Function || !utf8::eq_ascii_ci(syn::token_name(source, t), "var"))
+    if (t.kind != syn::TokenKind::Function || !ascii::equals_ci(syn::token_name(source, t), "var"))
       continue;
     if (i + 1 >= to || tokens[i + 1].kind != syn::TokenKind::Ident) continue;
     VarUse use{syn::token_name(source, tokens[i + 1]), false};

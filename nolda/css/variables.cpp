@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "nolda/css/scan/source.hpp"
+#include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
 #include "nolda/css/scan/custom_properties.hpp"
 
@@ -50,7 +51,7 @@ bool has_top_level_import(std::string_view source) {
       continue;
     }
     if (t.kind == syn::TokenKind::AtKeyword &&
-        utf8::eq_ascii_ci(syn::token_name(source, t), "import"))
+        ascii::equals_ci(syn::token_name(source, t), "import"))
       return true;
     ++i;
   }
@@ -62,7 +63,7 @@ std::optional<std::string> registered_name(std::string_view selector) {
   const auto tokens = syn::tokenize(selector).tokens;
   if (tokens.size() < 3) return std::nullopt;
   if (tokens[0].kind != syn::TokenKind::AtKeyword ||
-      !utf8::eq_ascii_ci(syn::token_name(selector, tokens[0]), "property"))
+      !ascii::equals_ci(syn::token_name(selector, tokens[0]), "property"))
     return std::nullopt;
   if (tokens[1].kind != syn::TokenKind::Ident) return std::nullopt;
   return syn::token_name(selector, tokens[1]);
@@ -70,7 +71,7 @@ std::optional<std::string> registered_name(std::string_view selector) {
 
 bool is_css_wide_keyword(std::string_view value) {
   for (std::string_view k : {"unset", "revert", "initial", "inherit", "revert-layer"})
-    if (utf8::eq_ascii_ci(value, k)) return true;
+    if (ascii::equals_ci(value, k)) return true;
   return false;
 }
 
@@ -111,7 +112,7 @@ std::optional<std::string> whole_alias(std::string_view value) {
   // var( ident ) eof
   if (tokens.size() != 4) return std::nullopt;
   if (tokens[0].kind != syn::TokenKind::Function ||
-      !utf8::eq_ascii_ci(syn::token_name(value, tokens[0]), "var"))
+      !ascii::equals_ci(syn::token_name(value, tokens[0]), "var"))
     return std::nullopt;
   if (tokens[1].kind != syn::TokenKind::Ident || tokens[2].kind != syn::TokenKind::RightParen ||
       tokens[3].kind != syn::TokenKind::Eof)
@@ -137,7 +138,7 @@ bool is_important(std::string_view source, std::uint32_t declaration_end, std::u
   const auto tokens = syn::tokenize(tail).tokens;
   if (tokens.size() < 3) return false;
   return is_delim(tail, tokens[0], '!') && tokens[1].kind == syn::TokenKind::Ident &&
-         utf8::eq_ascii_ci(syn::token_name(tail, tokens[1]), "important");
+         ascii::equals_ci(syn::token_name(tail, tokens[1]), "important");
 }
 
 std::optional<std::string> design_system_scope(std::string_view selector) {

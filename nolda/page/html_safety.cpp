@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
 #include "nolda/css/scan/resources.hpp"
 #include "nolda/tree/tokenizer.hpp"
@@ -78,7 +79,7 @@ bool is_utf8_label(std::string_view label) {
   std::size_t e = label.size();
   while (b < e && tree::tokenizer::is_space(label[b])) ++b;
   while (e > b && tree::tokenizer::is_space(label[e - 1])) --e;
-  const std::string lowered = utf8::ascii_lower(label.substr(b, e - b));
+  const std::string lowered = ascii::lower(label.substr(b, e - b));
   return one_of(kUtf8Labels, lowered);
 }
 
@@ -185,8 +186,8 @@ std::unordered_set<std::size_t> element_starts(const tree::Document& document,
 std::optional<std::size_t> stray_meta(const tree::page::Page& page) {
   const std::string_view s = page.source;
   std::optional<std::unordered_set<std::size_t>> metas;
-  for (std::size_t at = tree::tokenizer::find_ascii_ci(s, "<meta", 0); at != std::string_view::npos;
-       at = tree::tokenizer::find_ascii_ci(s, "<meta", at + 1)) {
+  for (std::size_t at = ascii::find_ci(s, "<meta", 0); at != std::string_view::npos;
+       at = ascii::find_ci(s, "<meta", at + 1)) {
     const std::size_t after = at + 5;
     if (after < s.size() && !tree::tokenizer::is_space(s[after]) && s[after] != '/') continue;
     if (!metas) metas = element_starts(page.document, "meta");
@@ -212,11 +213,11 @@ std::optional<Found> source_finding(const tree::page::Page& page) {
 
   // Every script element of the tree is found by the walk at this same offset and wins the
   // tie; any other "<script" is a place where the two readings may part.
-  if (const std::size_t at = tree::tokenizer::find_ascii_ci(s, "<script", 0);
+  if (const std::size_t at = ascii::find_ci(s, "<script", 0);
       at != std::string_view::npos)
     offer(at, kHiddenScript);
   // Inside SVG or MathML a CDATA section runs to "]]>", not to the first ">".
-  if (const std::size_t at = tree::tokenizer::find_ascii_ci(s, "<![cdata[", 0);
+  if (const std::size_t at = ascii::find_ci(s, "<![cdata[", 0);
       at != std::string_view::npos)
     offer(at, kCdataSection);
 

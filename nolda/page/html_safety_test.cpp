@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
 
 namespace nolda::page::html_safety {
@@ -349,7 +350,7 @@ std::optional<std::string> browser_finding(const std::vector<std::string>& tree)
       std::string_view name = line.substr(1, line.size() - 2);
       if (name.starts_with("svg ") || name.starts_with("math "))
         name = name.substr(name.find(' ') + 1);
-      const std::string lowered = utf8::ascii_lower(name);
+      const std::string lowered = ascii::lower(name);
       for (std::string_view r : kRunning)
         if (lowered == r) return "element " + lowered;
       continue;

@@ -5,6 +5,7 @@
 #include <array>
 #include <unordered_map>
 
+#include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
 #include "nolda/css/syntax/tokenizer.hpp"
 #include "nolda/text/edit.hpp"
@@ -213,7 +214,7 @@ RewrittenCss rename_id_selectors(std::string_view css,
   for (std::size_t i = 0; i + 4 < tokens.size(); ++i) {
     if (tokens[i].kind != TokenKind::LeftBracket) continue;
     if (!is(i + 1, TokenKind::Ident) ||
-        utf8::ascii_lower(css_syntax::token_name(css, tokens[i + 1])) != page::node_id::kAttributeName)
+        ascii::lower(css_syntax::token_name(css, tokens[i + 1])) != page::node_id::kAttributeName)
       continue;
     if (!is(i + 2, TokenKind::Delim) || text(tokens[i + 2]) != "=") continue;
 
@@ -238,7 +239,7 @@ RewrittenCss rename_id_selectors(std::string_view css,
     }
     // An optional case flag, then the closing bracket.
     if (is(k, TokenKind::Ident)) {
-      const std::string flag = utf8::ascii_lower(text(tokens[k]));
+      const std::string flag = ascii::lower(text(tokens[k]));
       if (flag != "i" && flag != "s") continue;
       ++k;
     }

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "nolda/animation/takes.hpp"
+#include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
 #include "nolda/publication/root.hpp"
 #include "nolda/scene/scene.hpp"
@@ -110,7 +111,7 @@ bool is_animation_script(const config::ProjectConfig& config, std::string_view p
   }
   if (located.empty() || located.back().type != Component::Type::Normal) return false;
   const auto ext = extension(located.back().text);
-  return ext && (utf8::eq_ascii_ci(*ext, "js") || utf8::eq_ascii_ci(*ext, "mjs"));
+  return ext && (ascii::equals_ci(*ext, "js") || ascii::equals_ci(*ext, "mjs"));
 }
 
 bool is_prototype_script(std::string_view path) {

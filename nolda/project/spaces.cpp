@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
 #include "nolda/fs/walk.hpp"
 
@@ -37,11 +38,11 @@ bool is_forbidden_character(char32_t c) {
 // CON, PRN, AUX, NUL, COM1..COM9, LPT1..LPT9, ignoring ASCII case.
 bool is_device_name(std::string_view name) {
   for (const std::string_view device : {"CON", "PRN", "AUX", "NUL"}) {
-    if (utf8::eq_ascii_ci(name, device)) return true;
+    if (ascii::equals_ci(name, device)) return true;
   }
   if (name.size() == 4 && name[3] >= '1' && name[3] <= '9') {
     const std::string_view stem = name.substr(0, 3);
-    return utf8::eq_ascii_ci(stem, "COM") || utf8::eq_ascii_ci(stem, "LPT");
+    return ascii::equals_ci(stem, "COM") || ascii::equals_ci(stem, "LPT");
   }
   return false;
 }
@@ -107,12 +108,12 @@ bool SpaceRule::allows_name(std::string_view name) const {
   }
   if (is_device_name(name)) return false;
   for (const std::string_view fixed : kFixedNames) {
-    if (utf8::eq_ascii_ci(name, fixed)) return false;
+    if (ascii::equals_ci(name, fixed)) return false;
   }
   for (const auto& kind : kind_folders) {
-    if (utf8::eq_ascii_ci(name, kind)) return false;
+    if (ascii::equals_ci(name, kind)) return false;
   }
-  return !utf8::eq_ascii_ci(name, assets_folder);
+  return !ascii::equals_ci(name, assets_folder);
 }
 
 Result<std::vector<std::string>, ProjectError> space_list(const std::filesystem::path& root,

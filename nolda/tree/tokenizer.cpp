@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "nolda/core/ascii.hpp"
 #include "nolda/tree/optional_end_tags.hpp"
 
 namespace nolda::tree::tokenizer {
@@ -72,32 +73,6 @@ const char* to_string(TokenKind kind) {
       return "RawText";
   }
   return "Text";
-}
-
-std::size_t find_ascii_ci(std::string_view haystack, std::string_view needle, std::size_t from) {
-  const std::size_t n = haystack.size();
-  const std::size_t m = needle.size();
-  if (m == 0) return from <= n ? from : std::string_view::npos;
-  if (from > n || n - from < m) return std::string_view::npos;
-  const char first = needle[0];
-  const std::size_t last_start = n - m;
-  std::size_t i = from;
-  while (i <= last_start) {
-    if (has(first, kLetter)) {
-      // A letter can appear in either case; scan bytes.
-      while (i <= last_start && lower(haystack[i]) != first) ++i;
-      if (i > last_start) break;
-    } else {
-      const void* hit = std::memchr(haystack.data() + i, first, last_start - i + 1);
-      if (hit == nullptr) break;
-      i = static_cast<std::size_t>(static_cast<const char*>(hit) - haystack.data());
-    }
-    std::size_t k = 1;
-    while (k < m && lower(haystack[i + k]) == needle[k]) ++k;
-    if (k == m) return i;
-    ++i;
-  }
-  return std::string_view::npos;
 }
 
 Tokenizer::Tokenizer(std::string_view source) : source_(source) {
@@ -326,7 +301,7 @@ void Tokenizer::raw_text(std::string_view name) {
   char needle_buf[10] = {'<', '/'};
   std::memcpy(needle_buf + 2, name.data(), name.size());
   const std::string_view needle(needle_buf, name.size() + 2);
-  std::size_t end = find_ascii_ci(source_, needle, pos_);
+  std::size_t end = ascii::find_ci(source_, needle, pos_);
   if (end == std::string_view::npos) end = source_.size();
   if (end > pos_) push(TokenKind::RawText, pos_, end);
   pos_ = end;

@@ -132,8 +132,4 @@ std::optional<std::string> check_cover(const std::vector<Token>& tokens, std::si
 bool is_space(char c);      // space, tab, line feed, form feed, carriage return
 bool is_name_char(char c);  // ASCII letter or digit, "-", "_", ":", "."
 
-// Finds `needle` (lowercase ASCII) in `haystack` from `from` on, comparing the haystack in
-// ASCII lowercase, without copying it. Gives std::string_view::npos when absent.
-std::size_t find_ascii_ci(std::string_view haystack, std::string_view needle, std::size_t from);
-
 }  // namespace nolda::tree::tokenizer

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "nolda/core/ascii.hpp"
+
 namespace nolda::tree::tokenizer {
 namespace {
 
@@ -279,13 +281,13 @@ TEST(TokenizerTest, FinishTagAlone) {
 }
 
 TEST(TokenizerTest, CaseInsensitiveSearch) {
-  EXPECT_EQ(find_ascii_ci("abc</SCRIPT>", "</script", 0), 3u);
-  EXPECT_EQ(find_ascii_ci("abc</SCRIPT>", "</script", 4), std::string_view::npos);
-  EXPECT_EQ(find_ascii_ci("</scrip", "</script", 0), std::string_view::npos);
-  EXPECT_EQ(find_ascii_ci("<<</Style", "</style", 0), 2u);
-  EXPECT_EQ(find_ascii_ci("xXyY", "xy", 0), 1u);
-  EXPECT_EQ(find_ascii_ci("abc", "", 1), 1u);
-  EXPECT_EQ(find_ascii_ci("abc", "c", 5), std::string_view::npos);
+  EXPECT_EQ(ascii::find_ci("abc</SCRIPT>", "</script", 0), 3u);
+  EXPECT_EQ(ascii::find_ci("abc</SCRIPT>", "</script", 4), std::string_view::npos);
+  EXPECT_EQ(ascii::find_ci("</scrip", "</script", 0), std::string_view::npos);
+  EXPECT_EQ(ascii::find_ci("<<</Style", "</style", 0), 2u);
+  EXPECT_EQ(ascii::find_ci("xXyY", "xy", 0), 1u);
+  EXPECT_EQ(ascii::find_ci("abc", "", 1), 1u);
+  EXPECT_EQ(ascii::find_ci("abc", "c", 5), std::string_view::npos);
 }
 
 // Many scripts must not make the reading quadratic; this checks the result on such a page

@@ -1,5 +1,6 @@
 #include "nolda/css/mutate/resolve.hpp"
 
+#include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
 #include "nolda/css/variables.hpp"
 #include "nolda/css/declarations.hpp"
@@ -21,7 +22,7 @@ MutateError refused(OpKind op, const decl::Unwritable& why) {
 // opens a new one), and `</style`, which ends a style element the sheet may be inlined in.
 Result<void, MutateError> ensure_sheet_safe(OpKind op, std::string_view kind,
                                             std::string_view text) {
-  if (utf8::find_ascii_ci(text, "</style") != std::string_view::npos)
+  if (ascii::find_ci(text, "</style") != std::string_view::npos)
     return fail(MutateError::refused(
         op, fmt::format("the {} {} contains \"</style\", which would end its style element early",
                         kind, decl::quoted_text(text))));

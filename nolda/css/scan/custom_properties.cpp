@@ -4,6 +4,7 @@
 
 #include "nolda/css/scan/selectors.hpp"
 #include "nolda/css/syntax/parse.hpp"
+#include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
 
 namespace nolda::css::scan {
@@ -40,7 +41,7 @@ bool is_property_at_rule(const syn::Tree& tree, syn::NodeId id) {
   if (n.kind != syn::NodeKind::AtRule || n.first_child == syn::kNoNode) return false;
   const syn::Token* t = tree.token_of(n.first_child);
   return t != nullptr && t->kind == syn::TokenKind::AtKeyword &&
-         utf8::eq_ascii_ci(syn::token_name(tree.source, *t), "property");
+         ascii::equals_ci(syn::token_name(tree.source, *t), "property");
 }
 
 }  // namespace
@@ -98,7 +99,7 @@ std::optional<std::string> declared_custom_property_name(const syn::Tree& tree,
       name = decode_css_identifier(tree.text_of(n));
       break;
     }
-  if (!name || !utf8::eq_ascii_ci(*name, "initial-value")) return name;
+  if (!name || !ascii::equals_ci(*name, "initial-value")) return name;
   // The descriptor belongs to the property the nearest `@property` rule registers.
   for (syn::NodeId a = tree.node(property).parent; a != syn::kNoNode; a = tree.node(a).parent) {
     if (!is_property_at_rule(tree, a)) continue;

@@ -4,6 +4,7 @@
 
 #include "nolda/css/scan/keyframes.hpp"
 #include "nolda/css/syntax/parse.hpp"
+#include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
 
 namespace nolda::css::scan {
@@ -29,12 +30,12 @@ bool is_escape_space(char c) {
 bool takes_selectors(std::string_view name) {
   for (std::string_view f : {"not", "is", "where", "has", "matches", "any", "-webkit-any",
                              "-moz-any", "host", "host-context", "slotted", "cue"})
-    if (utf8::eq_ascii_ci(name, f)) return true;
+    if (ascii::equals_ci(name, f)) return true;
   return false;
 }
 bool is_nth(std::string_view name) {
   for (std::string_view f : {"nth-child", "nth-last-child"})
-    if (utf8::eq_ascii_ci(name, f)) return true;
+    if (ascii::equals_ci(name, f)) return true;
   return false;
 }
 
@@ -89,7 +90,7 @@ class SelectorReader {
       // `:nth-child(2n+1 of li.x)`: the selectors follow the keyword `of`.
       for (std::size_t i = 0; i < args.size(); ++i)
         if (is_kind(args[i], syn::TokenKind::Ident) &&
-            utf8::eq_ascii_ci(tree_.text_of(args[i]), "of")) {
+            ascii::equals_ci(tree_.text_of(args[i]), "of")) {
           read_items(args, i + 1);
           break;
         }

@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
 
 namespace nolda::css::scan::source {
@@ -95,7 +96,7 @@ AtRuleParts at_rule_parts(std::string_view prelude) {
     if (utf8::is_unicode_whitespace(d.code_point)) break;
     i += d.length;
   }
-  return AtRuleParts{utf8::ascii_lower(prelude.substr(name_start, i - name_start)),
+  return AtRuleParts{ascii::lower(prelude.substr(name_start, i - name_start)),
                      utf8::trim_unicode_whitespace(prelude.substr(i))};
 }
 

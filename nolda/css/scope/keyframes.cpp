@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
 
 namespace nolda::css::scope::keyframes {
@@ -19,7 +20,7 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' |
 bool is_animation_property(std::string_view name) {
   static constexpr std::array<std::string_view, 4> kNames = {
       "animation", "animation-name", "-webkit-animation", "-webkit-animation-name"};
-  const std::string lower = utf8::ascii_lower(name);
+  const std::string lower = ascii::lower(name);
   for (const std::string_view n : kNames) {
     if (n == lower) return true;
   }

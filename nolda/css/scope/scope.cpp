@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "nolda/css/scan/source.hpp"
+#include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
 #include "nolda/css/model.hpp"
 #include "nolda/css/scope/keyframes.hpp"
@@ -121,7 +122,7 @@ void Run::add_font_face(const AtBlock& rule) {
     if (colon == std::string::npos) continue;
     const std::string_view name =
         trim_unicode_whitespace(std::string_view(declaration).substr(0, colon));
-    if (!utf8::eq_ascii_ci(name, "font-family")) continue;
+    if (!ascii::equals_ci(name, "font-family")) continue;
     std::string_view value =
         trim_unicode_whitespace(std::string_view(declaration).substr(colon + 1));
     while (!value.empty() && (value.front() == '"' || value.front() == '\''))
@@ -139,7 +140,7 @@ Result<void, ScopeError> Run::emit(const Item& item, bool top_level,
   if (const auto* rule = std::get_if<StyleRule>(&item)) {
     const std::string prelude = without_comments(rule->prelude);
     const std::vector<std::string_view> selectors = split_selector_list(prelude);
-    if (top_level && selectors.size() == 1 && utf8::eq_ascii_ci(selectors[0], ":root")) {
+    if (top_level && selectors.size() == 1 && ascii::equals_ci(selectors[0], ":root")) {
       emit_lone_root(rule->block, out);
       return {};
     }

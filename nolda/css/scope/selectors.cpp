@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
 #include "nolda/css/scope/brackets.hpp"
 
@@ -98,7 +99,7 @@ std::size_t pseudo_element_start(std::string_view compound) {
       const std::string_view rest = compound.substr(i);
       if (rest.starts_with("::")) return i;
       for (const std::string_view legacy : kLegacy) {
-        if (!utf8::starts_with_ascii_ci(rest, legacy)) continue;
+        if (!ascii::starts_with_ci(rest, legacy)) continue;
         const std::size_t after = legacy.size();
         if (after < rest.size() && (is_ascii_alnum(rest[after]) || rest[after] == '-')) continue;
         return i;
@@ -137,7 +138,7 @@ void push_rest(std::string& out, const std::vector<std::string>& compounds,
 std::optional<std::string_view> shell_extras(std::string_view compound) {
   static constexpr std::array<std::string_view, 3> kShells = {"html", "body", ":root"};
   for (const std::string_view word : kShells) {
-    if (!utf8::starts_with_ascii_ci(compound, word)) continue;
+    if (!ascii::starts_with_ci(compound, word)) continue;
     const std::string_view rest = compound.substr(word.size());
     if (!rest.empty() && (is_ascii_alnum(rest[0]) || rest[0] == '-' || rest[0] == '_')) continue;
     return rest;

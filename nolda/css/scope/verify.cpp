@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "nolda/css/scan/source.hpp"
+#include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
 #include "nolda/css/model.hpp"
 #include "nolda/css/scan/keyframes.hpp"
@@ -57,7 +58,7 @@ bool at_rule_passes(std::string_view prelude) {
   }
   const std::string_view name = prelude.substr(1, i - 1);
   if (name.empty()) return false;
-  return is_allowed_at_rule(utf8::ascii_lower(name));
+  return is_allowed_at_rule(ascii::lower(name));
 }
 
 // Whether `scope` occurs in `compound` at a place outside strings and brackets that is

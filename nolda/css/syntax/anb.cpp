@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
 
 namespace nolda::css::syntax {
@@ -64,7 +65,7 @@ struct Reader {
     }
     const std::optional<std::int64_t> v = digits_value(repr);
     if (!v) return std::nullopt;
-    return std::pair{negative ? -*v : *v, utf8::ascii_lower(token_name(source, t[i]))};
+    return std::pair{negative ? -*v : *v, ascii::lower(token_name(source, t[i]))};
   }
 
   // After the `n` of `an`: nothing, a signed integer, or a sign and a signless integer.
@@ -97,7 +98,7 @@ struct Reader {
     if (t.empty()) return std::nullopt;
     switch (t[0].kind) {
       case TokenKind::Ident: {
-        const std::string name = utf8::ascii_lower(token_name(source, t[0]));
+        const std::string name = ascii::lower(token_name(source, t[0]));
         if (t.size() == 1 && name == "odd") return AnB{2, 1};
         if (t.size() == 1 && name == "even") return AnB{2, 0};
         if (name.starts_with('-')) return after_step(-1, std::string_view(name).substr(1), 1);
@@ -108,7 +109,7 @@ struct Reader {
         if (!is_delim(0, '+') || t.size() < 2 || t[1].kind != TokenKind::Ident ||
             whitespace_before(1))
           return std::nullopt;
-        const std::string name = utf8::ascii_lower(token_name(source, t[1]));
+        const std::string name = ascii::lower(token_name(source, t[1]));
         if (name.starts_with('-')) return std::nullopt;
         return after_step(1, name, 2);
       }

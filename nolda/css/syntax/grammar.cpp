@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
 #include "nolda/css/syntax/anb.hpp"
 
@@ -57,7 +58,7 @@ class Recogniser {
     if (n.kind == NodeKind::Function ||
         (n.kind == NodeKind::ComponentToken &&
          (t.kind == TokenKind::Ident || t.kind == TokenKind::AtKeyword)))
-      return utf8::ascii_lower(token_name(tree_.source, t));
+      return ascii::lower(token_name(tree_.source, t));
     return {};
   }
   std::string keyword(NodeId id) const { return ident(id) ? name(id) : std::string(); }
@@ -591,7 +592,7 @@ enum class Needs { Block, NoBlock, Either };
 bool is_keyframes_name(std::string_view name) {
   for (std::string_view k :
        {"keyframes", "-webkit-keyframes", "-moz-keyframes", "-o-keyframes", "-ms-keyframes"})
-    if (utf8::eq_ascii_ci(name, k)) return true;
+    if (ascii::equals_ci(name, k)) return true;
   return false;
 }
 
@@ -616,7 +617,7 @@ std::vector<Wrap> at_rule_faults(const Tree& tree, NodeId keyword, NodeId prelud
   Recogniser r(tree);
   const Token* at = r.leaf(keyword);
   if (at == nullptr || at->kind != TokenKind::AtKeyword) return {};
-  const std::string name = utf8::ascii_lower(token_name(tree.source, *at));
+  const std::string name = ascii::lower(token_name(tree.source, *at));
   const Items it = tree.children(prelude);
   const std::size_t n = it.size();
   auto whole = [&](NodeKind kind) {
@@ -713,7 +714,7 @@ std::vector<Wrap> value_faults(const Tree& tree, NodeId name, NodeId value) {
       raw.find('\\') == std::string_view::npos ? std::string() : token_name(tree.source, *t);
   const std::string_view property = decoded.empty() ? raw : std::string_view(decoded);
   if (property.starts_with("--")) return {};
-  if (utf8::eq_ascii_ci(property, "unicode-range")) {
+  if (ascii::equals_ci(property, "unicode-range")) {
     const Items it = tree.children(value);
     if (it.empty()) return {};
     r.each_item(it, 0, it.size(), NodeKind::BogusUnicodeRange, [&](std::size_t s, std::size_t e) {

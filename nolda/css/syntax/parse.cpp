@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
 #include "nolda/css/syntax/grammar.hpp"
 
@@ -284,7 +285,7 @@ class Parser {
 
   bool important_follows() const {
     if (kind() != TokenKind::Delim || text(pos_) != "!") return false;
-    if (kind(pos_ + 1) != TokenKind::Ident || !utf8::eq_ascii_ci(text(pos_ + 1), "important"))
+    if (kind(pos_ + 1) != TokenKind::Ident || !ascii::equals_ci(text(pos_ + 1), "important"))
       return false;
     const TokenKind after = kind(pos_ + 2);
     return after == TokenKind::Eof || after == TokenKind::Semicolon ||
@@ -312,7 +313,7 @@ class Parser {
   static bool grouping_rule(std::string_view name) {
     for (std::string_view g : {"media", "supports", "container", "layer", "scope",
                                "starting-style", "document", "-moz-document"})
-      if (utf8::eq_ascii_ci(name, g)) return true;
+      if (ascii::equals_ci(name, g)) return true;
     return false;
   }
   // A rule's brace block at pos_ (a `{`), its contents read as `list`, whose qualified
@@ -368,7 +369,7 @@ class Parser {
       } else if (context != ListContext::Declarations && grouping_rule(name)) {
         body = NodeKind::RuleList;
         // Rules in `@scope` are scoped to its root and may start with a combinator.
-        rules = utf8::eq_ascii_ci(name, "scope") ? RuleGrammar::RelativeSelectors : rules_;
+        rules = ascii::equals_ci(name, "scope") ? RuleGrammar::RelativeSelectors : rules_;
       }
       block(body, rules);
     }
