@@ -1,10 +1,8 @@
 #include "nolda-app/backend/commands/requests.hpp"
 
-#include "nolda-app/backend/dispatch.hpp"
-
-#include <fmt/format.h>
-
 #include <array>
+
+#include "nolda-app/backend/handler.hpp"
 
 namespace nolda_app::inspectable {
 
@@ -193,12 +191,12 @@ const char* to_wire(WireAnchorKind k) {
   return "before";
 }
 
-nolda::Result<NativeLoadBoardPreview, std::string> read_load_board_preview(
+nolda::Result<NativeLoadBoardPreview, ServerError> read_load_board_preview(
     const nolda::json::Value& args) {
   return preview_request<NativeLoadBoardPreview>(args);
 }
 
-nolda::Result<NativeStoreBoardPreview, std::string> read_store_board_preview(
+nolda::Result<NativeStoreBoardPreview, ServerError> read_store_board_preview(
     const nolda::json::Value& args) {
   return preview_request<NativeStoreBoardPreview>(args);
 }

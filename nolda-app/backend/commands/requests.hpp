@@ -29,6 +29,7 @@
 #include <variant>
 #include <vector>
 
+#include "nolda-app/backend/error.hpp"
 #include "nolda/core/result.hpp"
 #include "nolda/json/record.hpp"
 #include "nolda/json/value.hpp"
@@ -507,9 +508,9 @@ inline auto json_record(nolda::json::Of<NativeStoreBoardPreview>) {
 // arguments object read as its record, or the sentence dispatch answers,
 // "Invalid preview request: " followed by the reader's sentence (for example
 // "Invalid preview request: missing field `pagePath`"). Nothing else happens.
-nolda::Result<NativeLoadBoardPreview, std::string> read_load_board_preview(
+nolda::Result<NativeLoadBoardPreview, ServerError> read_load_board_preview(
     const nolda::json::Value& args);
-nolda::Result<NativeStoreBoardPreview, std::string> read_store_board_preview(
+nolda::Result<NativeStoreBoardPreview, ServerError> read_store_board_preview(
     const nolda::json::Value& args);
 
 }  // namespace nolda_app::backend::commands::requests

@@ -658,21 +658,21 @@ template <class T>
 std::string preview_failure(std::string_view text) {
   auto value = nolda::json::parse(text);
   if (!value) return "(not JSON)";
-  nolda::Result<T, std::string> r = [&] {
+  nolda::Result<T, ServerError> r = [&] {
     if constexpr (std::is_same_v<T, NativeLoadBoardPreview>) {
       return read_load_board_preview(*value);
     } else {
       return read_store_board_preview(*value);
     }
   }();
-  return r ? std::string("(read)") : r.error();
+  return r ? std::string("(read)") : r.error().to_string();
 }
 
 TEST(RequestRecordsBoardPreview, LoadTakesItsDefaults) {
   auto args = nolda::json::parse(R"({"pagePath":"pages/home.html"})");
   ASSERT_TRUE(args.has_value());
   auto r = read_load_board_preview(*args);
-  ASSERT_TRUE(r.has_value()) << r.error();
+  ASSERT_TRUE(r.has_value()) << r.error().to_string();
   NativeLoadBoardPreview expected;
   expected.page_path = "pages/home.html";
   EXPECT_EQ(*r, expected);
@@ -695,7 +695,7 @@ TEST(RequestRecordsBoardPreview, LoadReadsEveryKey) {
   auto args = nolda::json::parse(text);
   ASSERT_TRUE(args.has_value());
   auto r = read_load_board_preview(*args);
-  ASSERT_TRUE(r.has_value()) << r.error();
+  ASSERT_TRUE(r.has_value()) << r.error().to_string();
   EXPECT_EQ(*r, (NativeLoadBoardPreview{"a.html", true, "/p", 1440u, "id-1", variant_value(), true,
                                         true, PictureSize::Sharp, true}));
 
@@ -704,7 +704,7 @@ TEST(RequestRecordsBoardPreview, LoadReadsEveryKey) {
       R"({"pagePath":"a.html","expectedRoot":null,"frameWidth":null,"identity":null,"variant":null})");
   ASSERT_TRUE(nulls.has_value());
   auto n = read_load_board_preview(*nulls);
-  ASSERT_TRUE(n.has_value()) << n.error();
+  ASSERT_TRUE(n.has_value()) << n.error().to_string();
   EXPECT_EQ(*n, NativeLoadBoardPreview{"a.html"});
 }
 
@@ -749,7 +749,7 @@ TEST(RequestRecordsBoardPreview, StoreReadsItsKeysAndDefaults) {
   auto args = nolda::json::parse(minimal);
   ASSERT_TRUE(args.has_value());
   auto r = read_store_board_preview(*args);
-  ASSERT_TRUE(r.has_value()) << r.error();
+  ASSERT_TRUE(r.has_value()) << r.error().to_string();
   // The host may leave out where the area sits; it reads as the page's origin.
   PreviewGeometry geometry{0, 0, 1280, 800, 2400, 640, 400};
   EXPECT_EQ(*r, (NativeStoreBoardPreview{"p.html", "", false, PictureSize::Small, false,
@@ -762,7 +762,7 @@ TEST(RequestRecordsBoardPreview, StoreReadsItsKeysAndDefaults) {
   auto full_args = nolda::json::parse(full);
   ASSERT_TRUE(full_args.has_value());
   auto f = read_store_board_preview(*full_args);
-  ASSERT_TRUE(f.has_value()) << f.error();
+  ASSERT_TRUE(f.has_value()) << f.error().to_string();
   EXPECT_EQ(*f, (NativeStoreBoardPreview{"q.html", "i", true, PictureSize::Blur, true,
                                          variant_value(), PreviewGeometry{-5, 12, 1, 2, 3, 4, 5}}));
 }
