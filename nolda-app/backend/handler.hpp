@@ -12,8 +12,6 @@
 // flat-key readers are `field` with the key's type fixed.
 #pragma once
 
-#include <fmt/format.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <optional>

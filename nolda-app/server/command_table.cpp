@@ -82,9 +82,11 @@ Answer e2e_ask_host(const Host& host, const Request& request) {
 constexpr FlatKey kE2eAskHostKeys[] = {{"command", KeyKind::RequiredString},
                                        {"args", KeyKind::AnyValue},
                                        {"budgetMs", KeyKind::Unsigned}};
-constexpr CommandRow kE2eAskHost = {"e2e_ask_host",       backend::RequestSource::FlatKeys,
-                                    kE2eAskHostKeys,      backend::Route::DefaultLane,
-                                    /*takes_body=*/false, &e2e_ask_host};
+constexpr CommandRow kE2eAskHost = {.name = "e2e_ask_host",
+                                    .source = backend::RequestSource::FlatKeys,
+                                    .keys = kE2eAskHostKeys,
+                                    .route = backend::Route::DefaultLane,
+                                    .arm = &e2e_ask_host};
 
 // ---------------------------------------------------------------------------------------
 // Lookup: by length first, then by bytes.
