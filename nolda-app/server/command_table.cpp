@@ -11,7 +11,7 @@
 #include "nolda-app/agents/commands.hpp"
 #include "nolda-app/application/commands.hpp"
 #include "nolda-app/backend/host_call.hpp"
-#include "nolda-app/board_previews/commands.hpp"
+#include "nolda-app/board_preview_store/commands.hpp"
 #include "nolda-app/canvas_edits/commands.hpp"
 #include "nolda-app/canvas_pages/commands.hpp"
 #include "nolda-app/components/commands.hpp"
@@ -45,7 +45,7 @@ constexpr Rows kFeatures[] = {
     &made_systems::commands::rows,   &motion::commands::rows,
     &scenes::commands::rows,         &vectors::commands::rows,
     &publications::commands::rows,   &sharing::commands::rows,
-    &board_previews::commands::rows, &agents::commands::rows,
+    &board_preview_store::commands::rows, &agents::commands::rows,
 };
 
 const std::vector<CommandRow>& joined_rows() {

@@ -6,9 +6,9 @@
 
 #include "nolda-app/backend/command_row.hpp"
 
-namespace nolda_app::board_previews::commands {
+namespace nolda_app::board_preview_store::commands {
 
 // The feature's rows of the command table, in the table's order.
 std::span<const backend::CommandRow> rows();
 
-}  // namespace nolda_app::board_previews::commands
+}  // namespace nolda_app::board_preview_store::commands

@@ -1,22 +1,21 @@
-#include "nolda-app/board_previews/commands.hpp"
+#include "nolda-app/board_preview_store/commands.hpp"
 
-#include "nolda-app/backend/commands/requests.hpp"
+#include "nolda-app/board_preview_store/requests.hpp"
 
-namespace nolda_app::board_previews::commands {
+namespace nolda_app::board_preview_store::commands {
 
 namespace {
 
 using namespace backend::row;
-namespace requests = backend::commands::requests;
 
 // The whole arguments are each command's record; until the store is built they are read
 // and let go.
 nolda::Result<void, backend::ServerError> read_load(const nolda::json::Value& args) {
-  NOLDA_TRY_VOID(requests::read_load_board_preview(args));
+  NOLDA_TRY_VOID(read_load_board_preview(args));
   return {};
 }
 nolda::Result<void, backend::ServerError> read_store(const nolda::json::Value& args) {
-  NOLDA_TRY_VOID(requests::read_store_board_preview(args));
+  NOLDA_TRY_VOID(read_store_board_preview(args));
   return {};
 }
 
@@ -36,4 +35,4 @@ constexpr backend::CommandRow kRows[] = {
 
 std::span<const backend::CommandRow> rows() { return kRows; }
 
-}  // namespace nolda_app::board_previews::commands
+}  // namespace nolda_app::board_preview_store::commands

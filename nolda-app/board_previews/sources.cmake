@@ -1,2 +1,0 @@
-# The board pictures the host draws and the engine keeps.
-nolda_sources(SOURCES commands.cpp)
