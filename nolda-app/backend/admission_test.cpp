@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "nolda-app/backend/backend.hpp"
+#include "nolda-app/backend/host.hpp"
 #include "nolda-app/backend/dispatch_testing.hpp"
 #include "nolda/json/value.hpp"
 #include "nolda/json/write.hpp"
@@ -135,11 +135,9 @@ TEST(Admission, OnlyABooleanAnswerOfTheHostCanHoldWorkBack) {
       {"a number", Value(0), true},
       {"null", Value(), true},
       {"an object", Value::object(), true},
-      {"a host error", nolda::fail(std::string("The desktop action failed.")), true},
+      {"a host error", nolda::fail(ServerError(ServerFailure::DesktopActionFailed)), true},
       {"a time-out",
-       nolda::fail(std::string("The desktop host did not answer "
-                               "background_admission.")),
-       true},
+       nolda::fail(ServerError(ServerFailure::HostDidNotAnswer, "background_admission")), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -17,7 +17,9 @@
 #include <thread>
 #include <utility>
 
-#include "nolda-app/backend/backend.hpp"
+#include "nolda-app/backend/canvas.hpp"
+#include "nolda-app/backend/host.hpp"
+#include "nolda-app/backend/host_call.hpp"
 #include "nolda-app/backend/protocol.hpp"
 #include "nolda/core/channel.hpp"
 #include "nolda/json/value.hpp"
@@ -80,7 +82,7 @@ class PipeHost {
   void expect_only_marker_next() {
     const std::string marker = R"({"marker":true})";
     auto written = write_frame(*connection_, marker, "");
-    ASSERT_TRUE(written) << written.error().text;
+    ASSERT_TRUE(written) << written.error().to_string();
     EXPECT_EQ(next_text(), marker);
   }
 

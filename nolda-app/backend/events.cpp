@@ -1,11 +1,11 @@
 #include "nolda-app/backend/events.hpp"
 
-#include "nolda-app/backend/backend.hpp"
-#include "nolda-app/backend/dispatch.hpp"
+#include "nolda-app/backend/handler.hpp"
+#include "nolda-app/backend/host.hpp"
 
 namespace nolda_app::backend {
 
-nolda::Result<FrameParts, std::string> event_frame(std::string_view event,
+nolda::Result<FrameParts, ServerError> event_frame(std::string_view event,
                                                    const nolda::json::Value& payload) {
   auto text = Json::from(payload);
   if (!text) return nolda::fail(std::move(text.error()));
@@ -16,7 +16,7 @@ nolda::Result<FrameParts, std::string> event_frame(std::string_view event,
   return json_frame(std::move(envelope), "payload", std::move(text->text), false);
 }
 
-nolda::Result<void, std::string> emit(const Host& host, std::string_view event,
+nolda::Result<void, ServerError> emit(const Host& host, std::string_view event,
                                       const nolda::json::Value& payload) {
   auto frame = event_frame(event, payload);
   if (!frame) return nolda::fail(std::move(frame.error()));

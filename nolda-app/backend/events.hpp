@@ -15,6 +15,7 @@
 #include <string_view>
 #include <utility>
 
+#include "nolda-app/backend/error.hpp"
 #include "nolda-app/backend/protocol.hpp"
 #include "nolda/core/result.hpp"
 #include "nolda/json/record.hpp"
@@ -25,17 +26,16 @@ namespace nolda_app::backend {
 class Host;
 
 // Writes the event `event` with `payload`. Fails with the writer's sentence when the
-// payload cannot be serialised, or with the write's sentence ("The desktop host
-// disconnected." once the host is gone, "Frame exceeds backend limits" past 64 MiB);
-// nothing is written then. Callable from any thread, the reader included; never waits
+// payload cannot be serialised, or with the write's failure (`HostDisconnected` once the
+// host is gone, `FrameTooLarge` past 64 MiB); nothing is written then. Callable from any thread, the reader included; never waits
 // for the host.
-nolda::Result<void, std::string> emit(const Host& host, std::string_view event,
+nolda::Result<void, ServerError> emit(const Host& host, std::string_view event,
                                       const nolda::json::Value& payload);
 
 // `emit` with a record that the record mapping can write.
 template <class T>
 requires requires(const T& v) { nolda::json::Codec<T>::encode(v); }
-nolda::Result<void, std::string> emit_record(const Host& host, std::string_view event,
+nolda::Result<void, ServerError> emit_record(const Host& host, std::string_view event,
                                              const T& payload) {
   return emit(host, event, nolda::json::to_value(payload));
 }
@@ -43,7 +43,7 @@ nolda::Result<void, std::string> emit_record(const Host& host, std::string_view 
 // The JSON and body of the frame that `emit` writes for this event: the payload inline
 // under `payload` when its text is shorter than 64 KiB, else in the body with `json`
 // true. Fails with the writer's sentence when the payload cannot be written.
-nolda::Result<FrameParts, std::string> event_frame(std::string_view event,
+nolda::Result<FrameParts, ServerError> event_frame(std::string_view event,
                                                    const nolda::json::Value& payload);
 
 // The event names; no other name is emitted.

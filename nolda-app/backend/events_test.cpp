@@ -69,7 +69,7 @@ TEST(EventFrames, PayloadInlineBelow64KiBAndInTheBodyFromIt) {
     const std::string text = nolda::json::to_compact(payload).value();
     ASSERT_EQ(text.size(), c.length);
     auto frame = event_frame(event::kAssets, payload);
-    ASSERT_TRUE(frame) << frame.error();
+    ASSERT_TRUE(frame) << frame.error().to_string();
     if (c.in_body) {
       EXPECT_EQ(frame->json, R"({"v":1,"type":"event","event":"nolda://assets","json":true})");
       EXPECT_EQ(frame->body, text);
@@ -102,7 +102,8 @@ TEST(EventFrames, APayloadThatCannotBeWrittenIsRefused) {
   payload.set("progress", std::numeric_limits<double>::quiet_NaN());
   auto frame = event_frame(event::kAnimationExport, payload);
   ASSERT_FALSE(frame);
-  EXPECT_EQ(frame.error(), "cannot write the number NaN as JSON: JSON numbers must be finite");
+  EXPECT_EQ(frame.error().to_string(),
+            "cannot write the number NaN as JSON: JSON numbers must be finite");
 }
 
 class EmitTest : public ::testing::Test {
@@ -140,19 +141,20 @@ TEST_F(EmitTest, FailuresWriteNothing) {
   broken.set("x", std::numeric_limits<double>::infinity());
   auto refused = emit(host(), event::kSystemPicture, broken);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "cannot write the number inf as JSON: JSON numbers must be finite");
+  EXPECT_EQ(refused.error().to_string(),
+            "cannot write the number inf as JSON: JSON numbers must be finite");
   pipe_.expect_only_marker_next();
 
   // A payload past the frame limit is refused before anything is written.
   auto oversized = emit(host(), event::kAssets, payload_of_length(kFrameLimit + 1));
   ASSERT_FALSE(oversized);
-  EXPECT_EQ(oversized.error(), "Frame exceeds backend limits");
+  EXPECT_EQ(oversized.error().to_string(), "Frame exceeds backend limits");
   pipe_.expect_only_marker_next();
 
   host().disconnect();
   auto gone = emit(host(), event::kTheme, Value::object());
   ASSERT_FALSE(gone);
-  EXPECT_EQ(gone.error(), "The desktop host disconnected.");
+  EXPECT_EQ(gone.error().to_string(), "The desktop host disconnected.");
   pipe_.expect_only_marker_next();
 }
 

@@ -1,12 +1,11 @@
 #include "nolda-app/backend/host_call.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
+#include <optional>
 #include <utility>
 
-#include "nolda-app/backend/backend.hpp"
 #include "nolda/core/channel.hpp"
+#include "nolda/core/utf8.hpp"
 
 namespace nolda_app::backend {
 
@@ -16,33 +15,6 @@ using Clock = std::chrono::steady_clock;
 
 // A raised cancel flag is noticed within one slice.
 constexpr std::chrono::milliseconds kWaitSlice{100};
-
-struct Budget {
-  std::string_view command;
-  std::uint64_t secs;
-};
-
-// The standard budgets; any other name gets kDefaultBudgetSecs.
-constexpr std::uint64_t kDefaultBudgetSecs = 15;
-constexpr std::array<Budget, 17> kBudgets = {{
-    {"agent_picture_admit", 2},
-    {"share_board_pictures", 8},
-    {"browser_section_asset", 15},
-    {"open_in_nolda", 20},
-    {"design_pdf_render", 30},
-    {"agent_picture_design", 30},
-    {"system_example_picture", 30},
-    {"agent_picture_steps", 40},
-    {"capture_eval", 45},
-    {"browser_agent", 45},
-    {"browser_section_measure", 45},
-    {"encode_scroll_video", 60},
-    {"capture_frames", 70},
-    {"animation_render", 120},
-    {"browser_record", 150},
-    {"publication_render", 1800},
-    {"animation_export", 3600},
-}};
 
 // now + budget, saturating instead of overflowing for budgets of centuries.
 Clock::time_point deadline_after(Clock::time_point now, std::chrono::nanoseconds budget) {
@@ -74,36 +46,30 @@ HostAnswer wait_for_answer(const Host& host, std::uint64_t id, std::string_view 
   for (;;) {
     if (cancel != nullptr && cancel->load(std::memory_order_acquire)) {
       send_host_cancel(host, id);
-      return nolda::fail(std::string(kImportCancelled));
+      return nolda::fail(ServerError(ServerFailure::ImportCancelled));
     }
     const Clock::time_point now = Clock::now();
     if (now >= deadline) {
       send_host_cancel(host, id);
-      return nolda::fail(host_did_not_answer(command));
+      return nolda::fail(ServerError(ServerFailure::HostDidNotAnswer, std::string(command)));
     }
     const Clock::time_point slice_end = deadline - now < kWaitSlice ? deadline : now + kWaitSlice;
     auto answer = reply.receive_until(slice_end);
     if (answer) return std::move(*answer);
     if (answer.error() == nolda::ReceiveFailure::Closed)
-      return nolda::fail(std::string(kHostDisconnected));
+      return nolda::fail(ServerError(ServerFailure::HostDisconnected));
   }
 }
 
 }  // namespace
 
-std::string host_did_not_answer(std::string_view command) {
-  return fmt::format("The desktop host did not answer {}.", command);
-}
-
 std::uint64_t host_budget_secs(std::string_view command) {
-  for (const Budget& budget : kBudgets)
+  for (const HostCommandBudget& budget : kHostCommands)
     if (budget.command == command) return budget.secs;
   return kDefaultBudgetSecs;
 }
 
 std::chrono::seconds host_budget(std::string_view command) {
-  for (const HostCommandUse& use : kHostCommands)
-    if (use.command == command) return std::chrono::seconds(use.budget_secs);
   return std::chrono::seconds(host_budget_secs(command));
 }
 
@@ -118,7 +84,7 @@ void send_host_cancel(const Host& host, std::uint64_t id) {
 HostAnswer ask(const Host& host, std::string_view command, nolda::json::Value args,
                const std::atomic<bool>* cancel, std::chrono::nanoseconds budget) {
   if (cancel != nullptr && cancel->load(std::memory_order_acquire))
-    return nolda::fail(std::string(kImportCancelled));
+    return nolda::fail(ServerError(ServerFailure::ImportCancelled));
 
   Connection& connection = host.connection();
   const std::uint64_t id = connection.next_id.fetch_add(1, std::memory_order_relaxed);
@@ -153,8 +119,45 @@ HostAnswer ask(const Host& host, std::string_view command, nolda::json::Value ar
 }
 
 HostAnswer call(const Host& host, std::string_view command, nolda::json::Value args) {
-  return ask(host, command, std::move(args), nullptr,
-             std::chrono::seconds(host_budget_secs(command)));
+  return ask(host, command, std::move(args), nullptr, host_budget(command));
+}
+
+// ---------------------------------------------------------------------------------------
+// Answers
+
+HostAnswer host_answer_of(const Frame& frame) {
+  using nolda::json::Value;
+  const Value& message = frame.message;
+  const Value* ok = message.find("ok");
+  if (ok != nullptr && ok->as_bool() == std::optional<bool>(true)) {
+    const Value* text = message.find("text");
+    if (text != nullptr && text->as_bool() == std::optional<bool>(true)) {
+      if (!nolda::utf8::is_valid(frame.body))
+        return nolda::fail(ServerError(ServerFailure::HostTextNotUtf8));
+      return Value(std::string_view(frame.body));
+    }
+    const Value* result = message.find("result");
+    return result != nullptr ? *result : Value();
+  }
+  const Value* error = message.find("error");
+  if (error != nullptr && error->is_string())
+    return nolda::fail(
+        ServerError::with_detail(ServerFailure::HostRefused, std::string(*error->as_string())));
+  return nolda::fail(ServerError(ServerFailure::DesktopActionFailed));
+}
+
+void answer_host(Connection& connection, Frame frame) {
+  std::optional<std::uint64_t> id = request_id(frame.message);
+  if (!id) return;
+  std::optional<nolda::ReplySender<HostAnswer>> asker;
+  {
+    auto pending = connection.pending.lock();
+    auto it = pending->find(*id);
+    if (it == pending->end()) return;
+    asker.emplace(std::move(it->second));
+    pending->erase(it);
+  }
+  (void)asker->send(host_answer_of(frame));
 }
 
 }  // namespace nolda_app::backend

@@ -1,7 +1,8 @@
 // Asking the desktop host for work that needs a browser engine.
 //
 // A host request blocks its thread until the host answers, the budget runs out or the
-// caller's cancel flag is raised. One ask, from the asking thread's side:
+// caller's cancel flag is raised. The reader loop delivers the host's answers
+// (`answer_host`). One ask, from the asking thread's side:
 //
 //   cancel set? ──yes──▶ "Import cancelled." (no id taken, nothing written)
 //        │no
@@ -25,15 +26,11 @@
 #include <string>
 #include <string_view>
 
-#include "nolda/core/result.hpp"
+#include "nolda-app/backend/host.hpp"
+#include "nolda-app/backend/protocol.hpp"
 #include "nolda/json/value.hpp"
 
 namespace nolda_app::backend {
-
-class Host;
-
-// What an asker receives: the host's JSON value, or a sentence.
-using HostAnswer = nolda::Result<nolda::json::Value, std::string>;
 
 // Asks the host `command` with `args` (sent inline, unchanged). `cancel`, when given, is
 // looked at before anything is written and after every wait slice. A zero budget writes
@@ -44,22 +41,20 @@ HostAnswer ask(const Host& host, std::string_view command, nolda::json::Value ar
 // `ask` without a cancel flag and with the command's standard budget.
 HostAnswer call(const Host& host, std::string_view command, nolda::json::Value args);
 
-// The standard budget of a host command in whole seconds; exact, case-sensitive match of
-// the whole name, 15 for any name not listed.
-std::uint64_t host_budget_secs(std::string_view command);
-
 // Writes a "host-cancel" for host request `id`; a failure to write it is not reported.
 void send_host_cancel(const Host& host, std::uint64_t id);
 
-// The sentences an ask can end with (besides the host's own and write failures).
-inline constexpr std::string_view kImportCancelled = "Import cancelled.";
-inline constexpr std::string_view kHostDisconnected = "The desktop host disconnected.";
-// "The desktop host did not answer {command}."
-std::string host_did_not_answer(std::string_view command);
+// Delivers a host response to the thread that asked: removes the pending entry of its
+// `id` and posts the answer. Unusable ids, unknown ids and gone askers drop it.
+void answer_host(Connection& connection, Frame frame);
 
-// The host commands the engine asks, each with the budget its asker passes and whether
-// the asker passes a cancel flag. A budget of 0 here means "the standard budget through
-// `call`" (the asker uses `host_budget_secs`).
+// The answer an asker receives for a host response: with `ok` true, its `result` (null
+// when absent), or with `text` true its body as a JSON string (`HostTextNotUtf8` when the
+// body is not UTF-8); otherwise the host's `error` sentence (`HostRefused`), or
+// `DesktopActionFailed` when it gave none.
+HostAnswer host_answer_of(const Frame& frame);
+
+// The host commands the engine asks.
 namespace host_command {
 inline constexpr std::string_view kBackgroundAdmission = "background_admission";
 inline constexpr std::string_view kMaximize = "maximize";
@@ -88,43 +83,45 @@ inline constexpr std::string_view kSystemExamplePicture = "system_example_pictur
 inline constexpr std::string_view kShareBoardPictures = "share_board_pictures";
 }  // namespace host_command
 
-struct HostCommandUse {
+struct HostCommandBudget {
   std::string_view command;
-  std::uint64_t budget_secs;  // the budget the asker passes
-  bool cancel_flag;           // whether the asker passes a cancel flag
+  std::uint64_t secs;
 };
 
-// Every host command the engine asks, with the budget actually passed.
-inline constexpr std::array<HostCommandUse, 25> kHostCommands = {{
-    {host_command::kBackgroundAdmission, 15, false},
-    {host_command::kMaximize, 15, false},
-    {host_command::kOpenInNolda, 20, false},
-    {host_command::kAgentPictureAdmit, 2, false},
-    {host_command::kAgentPictureDesign, 30, false},
-    {host_command::kAgentPictureSteps, 40, false},
-    {host_command::kBrowserAgent, 45, false},
-    {host_command::kBrowserSectionMeasure, 45, true},
-    {host_command::kBrowserSectionAsset, 15, true},
-    {host_command::kCaptureOpen, 15, true},
-    {host_command::kCaptureEval, 45, true},
-    {host_command::kCaptureFrames, 70, false},
-    {host_command::kCaptureScreenshot, 15, false},
-    {host_command::kEncodeScrollVideo, 60, false},
-    {host_command::kCaptureClose, 15, false},
-    {host_command::kBrowserRecord, 150, false},
-    {host_command::kAnimationRender, 120, false},
-    {host_command::kAnimationExport, 3600, false},
-    {host_command::kResourceProfile, 15, false},
-    {host_command::kPreviewYield, 15, false},
-    {host_command::kPreviewCancel, 15, false},
-    {host_command::kPublicationRender, 1800, false},
-    {host_command::kDesignPdfRender, 30, false},
-    {host_command::kSystemExamplePicture, 30, false},
-    {host_command::kShareBoardPictures, 8, false},
+// Every host command the engine asks, with its standard budget.
+inline constexpr std::uint64_t kDefaultBudgetSecs = 15;
+inline constexpr std::array<HostCommandBudget, 25> kHostCommands = {{
+    {host_command::kBackgroundAdmission, 15},
+    {host_command::kMaximize, 15},
+    {host_command::kOpenInNolda, 20},
+    {host_command::kAgentPictureAdmit, 2},
+    {host_command::kAgentPictureDesign, 30},
+    {host_command::kAgentPictureSteps, 40},
+    {host_command::kBrowserAgent, 45},
+    {host_command::kBrowserSectionMeasure, 45},
+    {host_command::kBrowserSectionAsset, 15},
+    {host_command::kCaptureOpen, 15},
+    {host_command::kCaptureEval, 45},
+    {host_command::kCaptureFrames, 70},
+    {host_command::kCaptureScreenshot, 15},
+    {host_command::kEncodeScrollVideo, 60},
+    {host_command::kCaptureClose, 15},
+    {host_command::kBrowserRecord, 150},
+    {host_command::kAnimationRender, 120},
+    {host_command::kAnimationExport, 3600},
+    {host_command::kResourceProfile, 15},
+    {host_command::kPreviewYield, 15},
+    {host_command::kPreviewCancel, 15},
+    {host_command::kPublicationRender, 1800},
+    {host_command::kDesignPdfRender, 30},
+    {host_command::kSystemExamplePicture, 30},
+    {host_command::kShareBoardPictures, 8},
 }};
 
-// The catalogue's budget for `command` as a duration; `host_budget_secs` for a command
-// the catalogue does not list.
+// The standard budget of a host command in whole seconds: its entry in kHostCommands
+// (exact, case-sensitive match of the whole name), kDefaultBudgetSecs for any other name.
+std::uint64_t host_budget_secs(std::string_view command);
+// The same as a duration.
 std::chrono::seconds host_budget(std::string_view command);
 
 }  // namespace nolda_app::backend

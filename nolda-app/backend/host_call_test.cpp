@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <future>
 #include <limits>
@@ -28,71 +29,39 @@ Value parse(std::string_view text) {
 }
 
 std::string shown(const HostAnswer& answer) {
-  if (!answer) return "error: " + answer.error();
+  if (!answer) return "error: " + answer.error().to_string();
   return "value: " + nolda::json::to_compact(*answer).value_or("?");
 }
 
 TEST(HostBudget, TheTableByExactName) {
-  struct Case {
-    const char* command;
-    std::uint64_t secs;
-  };
-  const Case cases[] = {
-      {"agent_picture_admit", 2},
-      {"share_board_pictures", 8},
-      {"browser_section_asset", 15},
-      {"open_in_nolda", 20},
-      {"design_pdf_render", 30},
-      {"agent_picture_design", 30},
-      {"system_example_picture", 30},
-      {"agent_picture_steps", 40},
-      {"capture_eval", 45},
-      {"browser_agent", 45},
-      {"browser_section_measure", 45},
-      {"encode_scroll_video", 60},
-      {"capture_frames", 70},
-      {"animation_render", 120},
-      {"browser_record", 150},
-      {"publication_render", 1800},
-      {"animation_export", 3600},
-      // Any other name, and near misses of listed ones, get 15.
-      {"maximize", 15},
-      {"background_admission", 15},
-      {"Capture_eval", 15},
-      {"capture_eval ", 15},
-      {"capture", 15},
-      {"capture_", 15},
-      {"", 15},
-      {"ANIMATION_EXPORT", 15},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.command);
-    EXPECT_EQ(host_budget_secs(c.command), c.secs);
+  for (const HostCommandBudget& entry : kHostCommands) {
+    SCOPED_TRACE(entry.command);
+    EXPECT_EQ(host_budget_secs(entry.command), entry.secs);
+    // Near misses are other names: case, a space, a prefix, a byte past the end.
+    std::string upper(entry.command);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const std::string& other : {upper, std::string(entry.command) + " ",
+                                     std::string(entry.command.substr(0, entry.command.size() - 1)),
+                                     std::string(entry.command) + std::string(1, '\0')}) {
+      EXPECT_EQ(host_budget_secs(other), kDefaultBudgetSecs) << other;
+    }
   }
-  // A name with a byte past its end is another name.
-  EXPECT_EQ(host_budget_secs(std::string_view("capture_eval\0", 13)), 15u);
+  for (std::string_view other : {"", "capture", "capture_", "unlisted"}) {
+    SCOPED_TRACE(other);
+    EXPECT_EQ(host_budget_secs(other), kDefaultBudgetSecs);
+  }
 }
 
 TEST(HostBudget, TheCatalogueAgreesWithTheTableWhereItUsesIt) {
   std::set<std::string_view> seen;
-  for (const HostCommandUse& use : kHostCommands) {
-    SCOPED_TRACE(use.command);
-    EXPECT_TRUE(seen.insert(use.command).second) << "listed twice";
-    EXPECT_EQ(host_budget(use.command), std::chrono::seconds(use.budget_secs));
+  for (const HostCommandBudget& entry : kHostCommands) {
+    SCOPED_TRACE(entry.command);
+    EXPECT_TRUE(seen.insert(entry.command).second) << "listed twice";
+    EXPECT_EQ(host_budget(entry.command), std::chrono::seconds(entry.secs));
   }
-  // Every command of the budget table is asked by someone.
-  for (std::string_view command :
-       {"agent_picture_admit", "share_board_pictures", "browser_section_asset", "open_in_nolda",
-        "design_pdf_render", "agent_picture_design", "system_example_picture",
-        "agent_picture_steps", "capture_eval", "browser_agent", "browser_section_measure",
-        "encode_scroll_video", "capture_frames", "animation_render", "browser_record",
-        "publication_render", "animation_export"}) {
-    SCOPED_TRACE(command);
-    EXPECT_TRUE(seen.contains(command));
-    EXPECT_EQ(host_budget(command), std::chrono::seconds(host_budget_secs(command)));
-  }
-  EXPECT_EQ(host_budget("unlisted"), 15s);
-  EXPECT_EQ(host_did_not_answer("capture_eval"), "The desktop host did not answer capture_eval.");
+  EXPECT_EQ(host_budget("unlisted"), std::chrono::seconds(kDefaultBudgetSecs));
+  EXPECT_EQ(ServerError(ServerFailure::HostDidNotAnswer, "capture_eval").to_string(),
+            "The desktop host did not answer capture_eval.");
 }
 
 class HostAskTest : public ::testing::Test {

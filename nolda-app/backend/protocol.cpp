@@ -1,6 +1,5 @@
 #include "nolda-app/backend/protocol.hpp"
 
-#include <fmt/format.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,12 +34,13 @@ void put_big_endian(std::uint32_t n, char* p) {
 }  // namespace
 
 ReadSome fd_source(int fd) {
-  return [fd](char* buffer, std::size_t size) -> nolda::Result<std::size_t, std::string> {
+  return [fd](char* buffer, std::size_t size) -> nolda::Result<std::size_t, ServerError> {
     for (;;) {
       ssize_t n = ::read(fd, buffer, size);
       if (n >= 0) return static_cast<std::size_t>(n);
       if (errno == EINTR) continue;
-      return nolda::fail(std::system_category().message(errno));
+      return nolda::fail(
+          ServerError::with_detail(ServerFailure::Io, std::system_category().message(errno)));
     }
   };
 }
@@ -65,7 +65,7 @@ bool FrameReader::read_exact(char* out, std::size_t size, bool* clean_end) {
     const bool direct = want >= buffer_.size();
     auto got = direct ? source_(out + done, want) : source_(buffer_.data(), buffer_.size());
     if (!got) {
-      error_ = std::move(got.error());
+      error_ = got.error().to_string();
       return false;
     }
     if (*got == 0) {
@@ -86,58 +86,65 @@ bool FrameReader::read_exact(char* out, std::size_t size, bool* clean_end) {
   return true;
 }
 
-nolda::Result<std::optional<Frame>, std::string> FrameReader::next() {
+nolda::Result<std::optional<Frame>, ServerError> FrameReader::next() {
+  const auto invalid = [](std::string description) {
+    return nolda::fail(
+        ServerError::with_detail(ServerFailure::InvalidFrame, std::move(description)));
+  };
   char header[kFrameHeaderSize];
   bool clean_end = false;
   // The first byte alone decides between a clean end and a frame.
   if (!read_exact(header, 1, &clean_end)) {
     if (clean_end) return std::optional<Frame>();
-    return nolda::fail(std::move(error_));
+    return invalid(std::move(error_));
   }
-  if (!read_exact(header + 1, kFrameHeaderSize - 1, nullptr)) return nolda::fail(std::move(error_));
+  if (!read_exact(header + 1, kFrameHeaderSize - 1, nullptr)) return invalid(std::move(error_));
   const std::uint32_t body_length = big_endian(header + 4);
-  if (body_length > kFrameLimit) return nolda::fail(std::string(kFrameTooLarge));
   const std::uint32_t json_length = big_endian(header);
-  if (json_length == 0 || json_length > kFrameLimit)
-    return nolda::fail(std::string(kFrameTooLarge));
+  if (body_length > kFrameLimit || json_length == 0 || json_length > kFrameLimit)
+    return invalid(ServerError(ServerFailure::FrameTooLarge).to_string());
 
   std::string json(json_length, '\0');
-  if (!read_exact(json.data(), json.size(), nullptr)) return nolda::fail(std::move(error_));
+  if (!read_exact(json.data(), json.size(), nullptr)) return invalid(std::move(error_));
   Frame frame;
   frame.body.resize(body_length);
   if (body_length > 0 && !read_exact(frame.body.data(), frame.body.size(), nullptr))
-    return nolda::fail(std::move(error_));
+    return invalid(std::move(error_));
 
   auto parsed = nolda::json::parse(json);
-  if (!parsed) return nolda::fail(parsed.error().to_string());
+  if (!parsed) return invalid(parsed.error().to_string());
   frame.message = std::move(*parsed);
   return std::optional<Frame>(std::move(frame));
 }
 
-nolda::Result<MessageType, std::string> check_frame(const nolda::json::Value& message) {
+nolda::Result<MessageType, ServerError> check_frame(const nolda::json::Value& message) {
   const nolda::json::Value* v = message.find("v");
   if (v == nullptr || v->as_u64() != std::optional<std::uint64_t>(1))
-    return nolda::fail(std::string("Unsupported backend protocol version."));
+    return nolda::fail(ServerError(ServerFailure::UnsupportedVersion));
   const nolda::json::Value* type = message.find("type");
   std::optional<std::string_view> word = type != nullptr ? type->as_string() : std::nullopt;
   if (word == "request") return MessageType::Request;
   if (word == "host-response") return MessageType::HostResponse;
-  return nolda::fail(std::string("Unknown backend frame type."));
+  return nolda::fail(ServerError(ServerFailure::UnknownFrameType));
 }
 
-std::string invalid_frame(std::string_view description) {
-  return fmt::format("Invalid backend frame: {}", description);
+std::optional<std::uint64_t> request_id(const nolda::json::Value& message) {
+  const nolda::json::Value* id = message.find("id");
+  if (id == nullptr) return std::nullopt;
+  return id->as_u64();
 }
 
-nolda::Result<FrameParts, std::string> json_frame(nolda::json::Value envelope,
+nolda::Result<FrameParts, ServerError> json_frame(nolda::json::Value envelope,
                                                   std::string_view payload_key, std::string payload,
                                                   bool force_inline) {
-  if (!envelope.is_object())
-    return nolda::fail(std::string("The message envelope is not a JSON object."));
+  const auto not_writable = [](std::string sentence) {
+    return nolda::fail(ServerError::with_detail(ServerFailure::NotWritable, std::move(sentence)));
+  };
+  if (!envelope.is_object()) return not_writable("The message envelope is not a JSON object.");
   FrameParts parts;
   if (force_inline || payload.size() < kInlinePayloadLimit) {
     auto written = nolda::json::write_compact(envelope, parts.json);
-    if (!written) return nolda::fail(written.error().to_string());
+    if (!written) return not_writable(written.error().to_string());
     // The envelope's text ends in the closing brace that the payload member goes before.
     parts.json.pop_back();
     parts.json.reserve(parts.json.size() + payload_key.size() + payload.size() + 5);
@@ -150,7 +157,7 @@ nolda::Result<FrameParts, std::string> json_frame(nolda::json::Value envelope,
   }
   envelope.set("json", true);
   auto written = nolda::json::write_compact(envelope, parts.json);
-  if (!written) return nolda::fail(written.error().to_string());
+  if (!written) return not_writable(written.error().to_string());
   parts.body = std::move(payload);
   return parts;
 }

@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 
+#include "nolda-app/backend/error.hpp"
 #include "nolda/core/result.hpp"
 #include "nolda/json/value.hpp"
 
@@ -36,8 +37,6 @@ inline constexpr std::size_t kInlinePayloadLimit = 65'536;
 // The size of the fixed frame header.
 inline constexpr std::size_t kFrameHeaderSize = 8;
 
-// "Frame exceeds backend limits": a length of 0 (JSON) or over kFrameLimit.
-inline constexpr std::string_view kFrameTooLarge = "Frame exceeds backend limits";
 // What a frame cut short by the end of input is described as.
 inline constexpr std::string_view kFrameCutShort = "failed to fill whole buffer";
 
@@ -53,12 +52,12 @@ struct Frame {
 // Reading
 
 // Reads up to `size` bytes into `buffer`; gives how many were read (0 at the end of
-// input) or the description of the read error.
+// input) or the read error.
 using ReadSome =
-    std::function<nolda::Result<std::size_t, std::string>(char* buffer, std::size_t size)>;
+    std::function<nolda::Result<std::size_t, ServerError>(char* buffer, std::size_t size)>;
 
 // Reads from a file descriptor, retrying when a signal interrupts the read; an error is
-// described by the operating system's text.
+// the operating system's text (`Io`).
 ReadSome fd_source(int fd);
 
 // Reads frames one after the other from a byte source, through a buffer of its own.
@@ -68,12 +67,11 @@ class FrameReader {
   explicit FrameReader(ReadSome source);
 
   // The next frame; nothing at the end of input exactly between two frames; otherwise
-  // the failure's description: kFrameCutShort for input that ends inside a frame,
-  // kFrameTooLarge for a length over the limit or a JSON length of 0, the JSON reader's
-  // sentence (with line and column) for text that does not parse, or the source's own
-  // error. The body length is checked before the JSON length. After a failure the
-  // reader is not used again.
-  nolda::Result<std::optional<Frame>, std::string> next();
+  // `InvalidFrame` with the failure's description: kFrameCutShort for input that ends
+  // inside a frame, the `FrameTooLarge` sentence for a length over the limit or a JSON
+  // length of 0, the JSON reader's sentence (with line and column) for text that does not
+  // parse, or the source's own sentence. After a failure the reader is not used again.
+  nolda::Result<std::optional<Frame>, ServerError> next();
 
  private:
   // Fills `out` with exactly `size` bytes; false with `error_` set when input ends first
@@ -91,13 +89,13 @@ class FrameReader {
 // The two kinds of message the engine reads.
 enum class MessageType : std::uint8_t { Request, HostResponse };
 
-// Checks a read message: `v` must be the integer 1 ("Unsupported backend protocol
-// version." otherwise) and `type` the string "request" or "host-response" ("Unknown
-// backend frame type." otherwise). Nothing else is looked at here.
-nolda::Result<MessageType, std::string> check_frame(const nolda::json::Value& message);
+// Checks a read message: `v` must be the integer 1 (`UnsupportedVersion` otherwise) and
+// `type` the string "request" or "host-response" (`UnknownFrameType` otherwise). Nothing
+// else is looked at here.
+nolda::Result<MessageType, ServerError> check_frame(const nolda::json::Value& message);
 
-// "Invalid backend frame: {description}": what ends the connection after a failed read.
-std::string invalid_frame(std::string_view description);
+// The `id` of a message when it is a non-negative integer.
+std::optional<std::uint64_t> request_id(const nolda::json::Value& message);
 
 // ---------------------------------------------------------------------------------------
 // Writing
@@ -113,9 +111,9 @@ struct FrameParts {
 // text is shorter than kInlinePayloadLimit, the payload text is spliced unchanged into
 // the envelope's compact text under `payload_key` and the body is empty; otherwise the
 // envelope gains `json` true, its compact text is the JSON and the payload text is the
-// body. The payload is never parsed or rewritten. Fails with the writer's sentence when
-// the envelope cannot be written.
-nolda::Result<FrameParts, std::string> json_frame(nolda::json::Value envelope,
+// body. The payload is never parsed or rewritten. Fails with the writer's sentence
+// (`NotWritable`) when the envelope cannot be written.
+nolda::Result<FrameParts, ServerError> json_frame(nolda::json::Value envelope,
                                                   std::string_view payload_key, std::string payload,
                                                   bool force_inline);
 

@@ -38,7 +38,7 @@ struct MemorySource {
   std::size_t at = 0;
 
   ReadSome source() {
-    return [this](char* buffer, std::size_t size) -> nolda::Result<std::size_t, std::string> {
+    return [this](char* buffer, std::size_t size) -> nolda::Result<std::size_t, ServerError> {
       std::size_t n = std::min({size, chunk, bytes.size() - at});
       std::copy_n(bytes.data() + at, n, buffer);
       at += n;
@@ -52,7 +52,10 @@ std::string read_error(std::string bytes, std::size_t chunk = SIZE_MAX) {
   FrameReader reader(memory.source());
   auto frame = reader.next();
   if (frame) return frame->has_value() ? "<frame>" : "<end>";
-  return frame.error();
+  // Every reading failure is an invalid frame; its description tells which.
+  if (frame.error().kind != ServerFailure::InvalidFrame)
+    return "<" + frame.error().to_string() + ">";
+  return frame.error().detail;
 }
 
 TEST(BackendFrameReading, ReadsFramesOneAfterAnotherThenEndsCleanly) {
@@ -148,13 +151,13 @@ TEST(BackendFrameReading, TextThatDoesNotParseGivesTheReadersSentence) {
 }
 
 TEST(BackendFrameReading, SourceErrorsArePassedOn) {
-  FrameReader reader([](char*, std::size_t) -> nolda::Result<std::size_t, std::string> {
-    return nolda::fail(std::string("Input/output error"));
+  FrameReader reader([](char*, std::size_t) -> nolda::Result<std::size_t, ServerError> {
+    return nolda::fail(ServerError::with_detail(ServerFailure::Io, "Input/output error"));
   });
   auto frame = reader.next();
   ASSERT_FALSE(frame);
-  EXPECT_EQ(frame.error(), "Input/output error");
-  EXPECT_EQ(invalid_frame(frame.error()), "Invalid backend frame: Input/output error");
+  EXPECT_EQ(frame.error().detail, "Input/output error");
+  EXPECT_EQ(frame.error().to_string(), "Invalid backend frame: Input/output error");
 }
 
 TEST(BackendFrameReading, ReadsFromAPipe) {
@@ -212,7 +215,7 @@ TEST(BackendFrameChecking, VersionThenType) {
     auto message = nolda::json::parse(c.json);
     ASSERT_TRUE(message);
     auto type = check_frame(*message);
-    std::string got = !type                           ? type.error()
+    std::string got = !type                           ? type.error().to_string()
                       : *type == MessageType::Request ? "request"
                                                       : "host-response";
     EXPECT_EQ(got, c.want);
@@ -278,7 +281,8 @@ TEST(BackendJsonFrame, AnEnvelopeThatCannotBeWrittenIsASentence) {
   for (std::size_t size : {std::size_t{4}, kInlinePayloadLimit}) {
     auto parts = json_frame(envelope, "result", std::string(size, '1'), false);
     ASSERT_FALSE(parts);
-    EXPECT_EQ(parts.error(), "cannot write the number inf as JSON: JSON numbers must be finite");
+    EXPECT_EQ(parts.error().to_string(),
+              "cannot write the number inf as JSON: JSON numbers must be finite");
   }
   auto not_object = json_frame(Value::array(), "result", "1", false);
   EXPECT_FALSE(not_object);

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "nolda-app/backend/backend.hpp"
+#include "nolda-app/server/run.hpp"
 
 namespace {
 
@@ -31,8 +31,8 @@ int fail(std::string_view sentence) {
 
 int main() {
   try {
-    auto ran = nolda_app::backend::run();
-    if (!ran) return fail(ran.error());
+    auto ran = nolda_app::server::run();
+    if (!ran) return fail(ran.error().to_string());
     return 0;
   } catch (const std::exception& e) {
     return fail(e.what());

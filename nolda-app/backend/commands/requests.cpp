@@ -1,9 +1,5 @@
 #include "nolda-app/backend/commands/requests.hpp"
 
-#include "nolda-app/backend/dispatch.hpp"
-
-#include <fmt/format.h>
-
 #include <array>
 
 namespace nolda_app::inspectable {
@@ -115,26 +111,6 @@ std::optional<WritableProperty> from_wire(std::string_view name) {
 
 }  // namespace nolda_app::inspectable
 
-namespace nolda_app::board_preview_store {
-
-const char* to_wire(PictureSize s) {
-  switch (s) {
-    case PictureSize::Blur:
-      return "blur";
-    case PictureSize::Tiny:
-      return "tiny";
-    case PictureSize::Small:
-      return "small";
-    case PictureSize::Large:
-      return "large";
-    case PictureSize::Sharp:
-      return "sharp";
-  }
-  return "small";
-}
-
-}  // namespace nolda_app::board_preview_store
-
 namespace nolda_app::backend::commands::requests {
 
 const char* to_wire(WireAutoLayoutDirection d) {
@@ -191,16 +167,6 @@ const char* to_wire(WireAnchorKind k) {
       return "lastChildOf";
   }
   return "before";
-}
-
-nolda::Result<NativeLoadBoardPreview, std::string> read_load_board_preview(
-    const nolda::json::Value& args) {
-  return preview_request<NativeLoadBoardPreview>(args);
-}
-
-nolda::Result<NativeStoreBoardPreview, std::string> read_store_board_preview(
-    const nolda::json::Value& args) {
-  return preview_request<NativeStoreBoardPreview>(args);
 }
 
 }  // namespace nolda_app::backend::commands::requests

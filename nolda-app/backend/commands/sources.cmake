@@ -1,4 +1,4 @@
-# Command requests and the held-folder commands.
+# Request records the server reads itself.
 nolda_sources(
-  SOURCES held.cpp requests.cpp
-  TESTS held_test.cpp requests_test.cpp)
+  SOURCES requests.cpp
+  TESTS requests_test.cpp)

@@ -1,0 +1,2 @@
+# Agents, captures and page imports.
+nolda_sources(SOURCES commands.cpp)

@@ -1,0 +1,15 @@
+// Projects and the application: opening, creating and closing projects, settings, agent skills, the
+// platform capabilities report and shutdown. The feature's commands, as its rows of the command
+// table.
+#pragma once
+
+#include <span>
+
+#include "nolda-app/backend/command_row.hpp"
+
+namespace nolda_app::application::commands {
+
+// The feature's rows of the command table, in the table's order.
+std::span<const backend::CommandRow> rows();
+
+}  // namespace nolda_app::application::commands

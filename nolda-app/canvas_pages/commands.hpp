@@ -1,0 +1,14 @@
+// The pages on the canvas and the editor's session state.
+// The feature's commands, as its rows of the command table.
+#pragma once
+
+#include <span>
+
+#include "nolda-app/backend/command_row.hpp"
+
+namespace nolda_app::canvas_pages::commands {
+
+// The feature's rows of the command table, in the table's order.
+std::span<const backend::CommandRow> rows();
+
+}  // namespace nolda_app::canvas_pages::commands

@@ -1,0 +1,2 @@
+# Docs, maps and publications.
+nolda_sources(SOURCES commands.cpp)

@@ -1,0 +1,2 @@
+# Scenes: edits, resources, locks, renders and their pictures.
+nolda_sources(SOURCES commands.cpp)

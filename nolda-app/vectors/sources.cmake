@@ -1,0 +1,2 @@
+# Vector documents.
+nolda_sources(SOURCES commands.cpp)
