@@ -57,43 +57,6 @@ int hex_value(unsigned char c) {
   return -1;
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool valid_utf8(std::string_view s) {
-  auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  auto* e = p + s.size();
-  auto cont = [](unsigned char c) { return (c & 0xC0) == 0x80; };
-  while (p < e) {
-    if (e - p >= 8 && (load8(reinterpret_cast<const char*>(p)) & kHigh) == 0) {
-      p += 8;
-      continue;
-    }
-    unsigned char c = *p;
-    if (c < 0x80) {
-      ++p;
-    } else if (c < 0xC2) {
-      return false;
-    } else if (c < 0xE0) {
-      if (e - p < 2 || !cont(p[1])) return false;
-      p += 2;
-    } else if (c < 0xF0) {
-      if (e - p < 3) return false;
-      unsigned char lo = c == 0xE0 ? 0xA0 : 0x80;
-      unsigned char hi = c == 0xED ? 0x9F : 0xBF;
-      if (p[1] < lo || p[1] > hi || !cont(p[2])) return false;
-      p += 3;
-    } else if (c < 0xF5) {
-      if (e - p < 4) return false;
-      unsigned char lo = c == 0xF0 ? 0x90 : 0x80;
-      unsigned char hi = c == 0xF4 ? 0x8F : 0xBF;
-      if (p[1] < lo || p[1] > hi || !cont(p[2]) || !cont(p[3])) return false;
-      p += 4;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
 Value number_value(const Number& n) {
   switch (n.kind) {
     case Kind::U64:
@@ -428,7 +391,7 @@ bool Parser::parse_string(std::string& scratch, std::string_view& out) {
         out = scratch;
       }
       ++p_;
-      if (high != 0 && !valid_utf8(out)) return error(Code::InvalidUnicodeCodePoint);
+      if (high != 0 && !utf8::is_valid(out)) return error(Code::InvalidUnicodeCodePoint);
       return true;
     }
     if (c == '\\') {

@@ -19,16 +19,6 @@ std::optional<unsigned> hex_value(char c) {
   return std::nullopt;
 }
 
-bool is_well_formed_utf8(std::string_view text) {
-  for (std::size_t at = 0; at < text.size();) {
-    const utf8::Decoded d = utf8::decode_at(text, at);
-    // A real U+FFFD takes three bytes; one byte means an ill-formed sequence.
-    if (d.code_point == utf8::kReplacementCharacter && d.length == 1) return false;
-    at += d.length;
-  }
-  return true;
-}
-
 // The first offset at or after `at` whose character is not Unicode white space.
 std::size_t skip_whitespace(std::string_view text, std::size_t at) {
   while (at < text.size()) {
@@ -127,7 +117,7 @@ bool resolves(std::string_view url, std::string_view folder, const ExistsTest& e
   // Decoding may bring back what the rewriting removed (`%2e%2e`, `%2f`, `%00`), so the
   // decoded path is checked again before anything looks it up.
   const std::string decoded = percent_decode(path);
-  return decoded != path && is_well_formed_utf8(decoded) && is_safe_project_path(decoded) &&
+  return decoded != path && utf8::is_valid(decoded) && is_safe_project_path(decoded) &&
          exists(decoded);
 }
 
