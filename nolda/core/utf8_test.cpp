@@ -108,18 +108,18 @@ TEST(Utf8, FirstInvalid) {
       {"plain ASCII, longer than eight bytes", std::nullopt, std::nullopt},
       {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF", std::nullopt, std::nullopt},
       {"ab\xFF", 2, 1},
-      {"a\x80", 1, 1},                       // a lone continuation byte
-      {"\xC0\x80", 0, 1},                    // over-long
-      {"\xE0\x80\x80", 0, 1},                // over-long: the second byte does not fit
-      {"\xED\xA0\x80", 0, 1},                // surrogate
-      {"\xF4\x90\x80\x80", 0, 1},            // above U+10FFFF
-      {"\xF5\x80\x80\x80", 0, 1},            // leads nothing
+      {"a\x80", 1, 1},             // a lone continuation byte
+      {"\xC0\x80", 0, 1},          // over-long
+      {"\xE0\x80\x80", 0, 1},      // over-long: the second byte does not fit
+      {"\xED\xA0\x80", 0, 1},      // surrogate
+      {"\xF4\x90\x80\x80", 0, 1},  // above U+10FFFF
+      {"\xF5\x80\x80\x80", 0, 1},  // leads nothing
       {"a\xE2\x28\xA1", 1, 1},
       {"\xE2\x82\x28", 0, 2},
       {"\xF0\x9F\x98\x28", 0, 3},
-      {"a\xC3", 1, std::nullopt},             // cut short by the end
+      {"a\xC3", 1, std::nullopt},  // cut short by the end
       {"\xF0\x9F\x98", 0, std::nullopt},
-      {"\xFF", 0, 1},                         // alone at the end, yet it leads nothing
+      {"\xFF", 0, 1},  // alone at the end, yet it leads nothing
       // Past runs of ASCII long enough for the eight-byte steps, and after a character
       // that straddles one.
       {"0123456789abcdef\xFF", 16, 1},
