@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 
 namespace nolda::utf8 {
 
@@ -19,52 +20,65 @@ std::size_t floor_char_boundary(std::string_view text, std::size_t offset) {
   return offset;
 }
 
-Decoded decode_at(std::string_view text, std::size_t offset) {
-  if (offset >= text.size()) return {kReplacementCharacter, 0};
+namespace {
+
+// How the bytes from an offset inside the text measure up as one UTF-8 sequence.
+struct Checked {
+  std::size_t length = 0;   // of the well-formed sequence there (1..4), or 0
+  std::size_t fitting = 0;  // bytes that fit a sequence, up to the first that does not
+  bool cut_short = false;   // every byte fit, but the text ended before the sequence did
+};
+
+// The lead byte gives the sequence's length and the range its second byte must fall in,
+// narrowed for E0, ED, F0 and F4 to exclude overlong forms, surrogates and values above
+// U+10FFFF; later bytes are continuation bytes.
+Checked check_at(std::string_view text, std::size_t offset) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[offset + i]); };
   const unsigned char b0 = byte(0);
-  if (b0 < 0x80) return {b0, 1};
-  const Decoded invalid{kReplacementCharacter, 1};
-
-  // Lead byte: sequence length, initial bits, and the range the second byte must fall in
-  // (narrowed for E0, ED, F0 and F4 to exclude overlong forms, surrogates and values
-  // above U+10FFFF).
+  if (b0 < 0x80) return {1, 1, false};
   std::size_t length = 0;
-  char32_t c = 0;
   unsigned char low = 0x80, high = 0xBF;
   if (b0 >= 0xC2 && b0 <= 0xDF) {
     length = 2;
-    c = b0 & 0x1F;
   } else if (b0 >= 0xE0 && b0 <= 0xEF) {
     length = 3;
-    c = b0 & 0x0F;
     if (b0 == 0xE0) low = 0xA0;
     if (b0 == 0xED) high = 0x9F;
   } else if (b0 >= 0xF0 && b0 <= 0xF4) {
     length = 4;
-    c = b0 & 0x07;
     if (b0 == 0xF0) low = 0x90;
     if (b0 == 0xF4) high = 0x8F;
   } else {
-    return invalid;  // a continuation byte, C0, C1 or F5..FF
+    return {0, 1, false};  // a continuation byte, C0, C1 or F5..FF
   }
-  if (text.size() - offset < length) return invalid;
   for (std::size_t i = 1; i < length; ++i) {
+    if (offset + i >= text.size()) return {0, i, true};
     const unsigned char b = byte(i);
-    if (i == 1 ? (b < low || b > high) : (b < 0x80 || b > 0xBF)) return invalid;
-    c = (c << 6) | (b & 0x3F);
+    if (i == 1 ? (b < low || b > high) : (b < 0x80 || b > 0xBF)) return {0, i, false};
   }
+  return {length, length, false};
+}
+
+}  // namespace
+
+Decoded decode_at(std::string_view text, std::size_t offset) {
+  if (offset >= text.size()) return {kReplacementCharacter, 0};
+  const std::size_t length = check_at(text, offset).length;
+  if (length == 0) return {kReplacementCharacter, 1};
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[offset + i]); };
+  // The lead byte keeps 7, 5, 4 or 3 bits of the code point; each later byte adds 6.
+  constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  char32_t c = byte(0) & kLeadBits[length];
+  for (std::size_t i = 1; i < length; ++i) c = (c << 6) | (byte(i) & 0x3F);
   return {c, length};
 }
 
 std::size_t sequence_length(std::string_view text, std::size_t offset) {
-  const Decoded d = decode_at(text, offset);
-  // A malformed byte decodes to U+FFFD with length 1; a real U+FFFD takes three bytes.
-  if (d.length == 1 && d.code_point == kReplacementCharacter) return 0;
-  return d.length;
+  if (offset >= text.size()) return 0;
+  return check_at(text, offset).length;
 }
 
-bool is_valid(std::string_view text) {
+std::optional<std::size_t> first_invalid(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
     // Runs of ASCII are the common case: step over eight bytes at a time.
@@ -79,11 +93,20 @@ bool is_valid(std::string_view text) {
       ++at;
       continue;
     }
-    const std::size_t length = sequence_length(text, at);
-    if (length == 0) return false;
+    const std::size_t length = check_at(text, at).length;
+    if (length == 0) return at;
     at += length;
   }
-  return true;
+  return std::nullopt;
+}
+
+bool is_valid(std::string_view text) { return !first_invalid(text).has_value(); }
+
+std::optional<std::size_t> ill_formed_length(std::string_view text, std::size_t offset) {
+  if (offset >= text.size()) return std::nullopt;
+  const Checked checked = check_at(text, offset);
+  if (checked.cut_short) return std::nullopt;
+  return checked.fitting;
 }
 
 void append_code_point(std::string& out, char32_t c) {

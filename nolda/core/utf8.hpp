@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,17 @@ std::size_t sequence_length(std::string_view text, std::size_t offset);
 // Whether all of `text` is well-formed UTF-8: shortest forms only, no surrogates, nothing
 // above U+10FFFF.
 bool is_valid(std::string_view text);
+
+// Where the first ill-formed sequence of `text` starts (the length of its well-formed
+// prefix), or nothing when all of it is well-formed, for callers that say where a text
+// stops being UTF-8.
+std::optional<std::size_t> first_invalid(std::string_view text);
+
+// How many bytes from `offset` make one ill-formed sequence: the lead byte and the bytes
+// after it that fit a sequence it could start, up to the first that does not (1 to 3; a
+// byte that leads nothing is 1 alone). Nothing when the text ends before such a sequence
+// could be completed, or at or past the end. At a well-formed sequence, its length.
+std::optional<std::size_t> ill_formed_length(std::string_view text, std::size_t offset);
 
 // Appends the UTF-8 form of `code_point`; a surrogate or a value above U+10FFFF appends
 // U+FFFD instead.

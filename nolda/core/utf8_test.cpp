@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -89,7 +90,54 @@ TEST(Utf8, DecodeAt) {
     Decoded got = decode_at(c.text, c.offset);
     EXPECT_EQ(got.code_point, c.want.code_point);
     EXPECT_EQ(got.length, c.want.length);
+    // A well-formed sequence has its length; an ill-formed one (one byte of U+FFFD) none.
+    const bool ill_formed = c.want.code_point == kReplacementCharacter && c.want.length == 1;
+    EXPECT_EQ(sequence_length(c.text, c.offset), ill_formed ? 0 : c.want.length);
   }
+}
+
+// Where a text stops being UTF-8, and how long its first ill-formed sequence is.
+TEST(Utf8, FirstInvalid) {
+  struct Case {
+    std::string_view text;
+    std::optional<std::size_t> offset;  // of the first ill-formed sequence
+    std::optional<std::size_t> length;  // of that sequence; nothing when cut short by the end
+  };
+  const Case cases[] = {
+      {"", std::nullopt, std::nullopt},
+      {"plain ASCII, longer than eight bytes", std::nullopt, std::nullopt},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF", std::nullopt, std::nullopt},
+      {"ab\xFF", 2, 1},
+      {"a\x80", 1, 1},             // a lone continuation byte
+      {"\xC0\x80", 0, 1},          // over-long
+      {"\xE0\x80\x80", 0, 1},      // over-long: the second byte does not fit
+      {"\xED\xA0\x80", 0, 1},      // surrogate
+      {"\xF4\x90\x80\x80", 0, 1},  // above U+10FFFF
+      {"\xF5\x80\x80\x80", 0, 1},  // leads nothing
+      {"a\xE2\x28\xA1", 1, 1},
+      {"\xE2\x82\x28", 0, 2},
+      {"\xF0\x9F\x98\x28", 0, 3},
+      {"a\xC3", 1, std::nullopt},  // cut short by the end
+      {"\xF0\x9F\x98", 0, std::nullopt},
+      {"\xFF", 0, 1},  // alone at the end, yet it leads nothing
+      // Past runs of ASCII long enough for the eight-byte steps, and after a character
+      // that straddles one.
+      {"0123456789abcdef\xFF", 16, 1},
+      {"0123456\xC3\xA9"
+       "89abcdefgh\xC3",
+       19, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(escaped(c.text));
+    EXPECT_EQ(first_invalid(c.text), c.offset);
+    EXPECT_EQ(is_valid(c.text), !c.offset.has_value());
+    if (c.offset) {
+      EXPECT_EQ(ill_formed_length(c.text, *c.offset), c.length);
+    }
+  }
+  // At a well-formed sequence, its length; at or past the end, nothing.
+  EXPECT_EQ(ill_formed_length("a\xE2\x82\xAC", 1), 3u);
+  EXPECT_EQ(ill_formed_length("ab", 2), std::nullopt);
 }
 
 // Walking a text with decode_at visits every byte once and resynchronises after each

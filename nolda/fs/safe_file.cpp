@@ -41,39 +41,64 @@ bool has_nul(std::string_view text) { return text.find('\0') != std::string_view
 // A NUL-terminated copy of a plain name for the C calls.
 std::string c_name(std::string_view name) { return std::string(name); }
 
+// The open flags for a folder opened for `use`.
+int folder_flags(FolderUse use) {
+  switch (use) {
+    case FolderUse::List:
+      return O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    case FolderUse::Lookup:
+      return O_PATH | O_DIRECTORY | O_CLOEXEC;
+  }
+  return O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+}
+
 // Why a regular-file read refuses a file, or nothing when `st` describes one.
 std::optional<FsError> refuse_irregular(const struct stat& st) {
   if (S_ISREG(st.st_mode)) return std::nullopt;
   if (S_ISDIR(st.st_mode)) return FsError::os(EISDIR);
   if (S_ISLNK(st.st_mode)) return FsError::os(ELOOP);
-  return FsError::refusal("not a regular file");
+  return FsError::refusal(std::string(kNotRegularFile));
 }
 
 FsError too_large(std::uint64_t cap) {
   return FsError::refusal(fmt::format("file is larger than {} bytes", cap));
 }
 
-// Reads the open regular file `fd` to its end, refusing it once it holds more than `cap`
-// bytes (it may have grown since it was measured).
-FsResult<std::string> read_open(int fd, std::uint64_t cap) {
+// The size of the open file `fd`, refusing it unless it is a regular file of at most `cap`
+// bytes.
+FsResult<std::uint64_t> measure_open(int fd, std::uint64_t cap) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return fail(FsError::os(errno));
   if (auto refusal = refuse_irregular(st)) return fail(*refusal);
   if (static_cast<std::uint64_t>(st.st_size) > cap) return fail(too_large(cap));
+  return static_cast<std::uint64_t>(st.st_size);
+}
 
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(st.st_size));
+// Reads the open file `fd` to its end, handing each piece to `feed`, and refuses it once
+// more than `cap` bytes came (it may have grown since it was measured).
+template <class Feed>
+FsResult<void> read_to_end(int fd, std::uint64_t cap, Feed&& feed) {
   char buffer[65536];
+  std::uint64_t total = 0;
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
       return fail(FsError::os(errno));
     }
-    if (n == 0) break;
-    if (bytes.size() + static_cast<std::uint64_t>(n) > cap) return fail(too_large(cap));
-    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (n == 0) return {};
+    total += static_cast<std::uint64_t>(n);
+    if (total > cap) return fail(too_large(cap));
+    feed(std::string_view(buffer, static_cast<std::size_t>(n)));
   }
+}
+
+// Reads the open regular file `fd` whole, within `cap` bytes.
+FsResult<std::string> read_open(int fd, std::uint64_t cap) {
+  const std::uint64_t size = NOLDA_TRY(measure_open(fd, cap));
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(size));
+  NOLDA_TRY_VOID(read_to_end(fd, cap, [&](std::string_view piece) { bytes.append(piece); }));
   return bytes;
 }
 
@@ -128,16 +153,26 @@ FsResult<std::string> stage(int dir, std::string_view bytes, const struct stat* 
 
   if (const int code = injected(WriteStep::Sync)) return abandon(FsError::os(code));
   if (::fsync(file.get()) != 0) return abandon(FsError::os(errno));
-  // A close can still report a deferred write error on some file systems.
-  if (::close(file.release()) != 0 && errno != EINTR) return abandon(FsError::os(errno));
+  if (auto closed = file.close(); !closed) return abandon(closed.error());
   return tmp;
 }
 
 }  // namespace
 
 void Fd::reset(int fd) {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) {
+    const int saved = errno;
+    ::close(fd_);  // a failure here has no one to report to; `close` reports it
+    errno = saved;
+  }
   fd_ = fd;
+}
+
+FsResult<void> Fd::close() {
+  const int fd = release();
+  if (fd < 0) return {};
+  if (::close(fd) != 0 && errno != EINTR) return fail(FsError::os(errno));
+  return {};
 }
 
 FsError FsError::os(int code) {
@@ -148,6 +183,9 @@ FsError FsError::refusal(std::string text) { return FsError{0, std::move(text)};
 
 bool FsError::not_found() const { return code == ENOENT; }
 bool FsError::is_link() const { return code == ELOOP; }
+bool FsError::not_regular() const {
+  return code == EISDIR || (code == 0 && text == kNotRegularFile);
+}
 
 bool is_plain_name(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
@@ -173,7 +211,7 @@ std::optional<RelativePath> split_relative(std::string_view relative) {
 
 FsResult<Fd> open_root(const std::filesystem::path& root) {
   if (has_nul(root.native())) return fail(einval());
-  Fd dir(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  Fd dir(::open(root.c_str(), folder_flags(FolderUse::List) | O_NOFOLLOW));
   if (dir.valid()) return dir;
   const int code = errno;
   // With O_DIRECTORY a link answers ENOTDIR; name the link as the reason instead.
@@ -183,10 +221,12 @@ FsResult<Fd> open_root(const std::filesystem::path& root) {
   return fail(FsError::os(code));
 }
 
-FsResult<Fd> open_folder_at(int dir, std::string_view name) {
+FsResult<Fd> open_folder_at(int dir, std::string_view name, FolderUse use) {
   if (!is_plain_name(name)) return fail(einval());
   const std::string c = c_name(name);
-  Fd next(::openat(dir, c.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  // O_NOFOLLOW with O_PATH opens a link itself rather than failing, and O_DIRECTORY then
+  // refuses it, as it refuses a link with O_RDONLY.
+  Fd next(::openat(dir, c.c_str(), folder_flags(use) | O_NOFOLLOW));
   if (next.valid()) return next;
   const int code = errno;
   struct stat st {};
@@ -194,6 +234,13 @@ FsResult<Fd> open_folder_at(int dir, std::string_view name) {
       S_ISLNK(st.st_mode))
     return fail(FsError::os(ELOOP));
   return fail(FsError::os(code));
+}
+
+FsResult<Fd> open_folder_path(const std::filesystem::path& path, FolderUse use) {
+  if (has_nul(path.native())) return fail(einval());
+  Fd dir(::open(path.c_str(), folder_flags(use)));
+  if (!dir.valid()) return fail(FsError::os(errno));
+  return dir;
 }
 
 FsResult<Fd> open_folders(const std::filesystem::path& root,
@@ -245,6 +292,11 @@ FsResult<std::string> read_beneath(const std::filesystem::path& root, std::strin
 }
 
 FsResult<std::string> read_path(const std::filesystem::path& path, std::uint64_t cap) {
+  const Fd file = NOLDA_TRY(open_path(path, cap));
+  return read_open(file.get(), cap);
+}
+
+FsResult<Fd> open_path(const std::filesystem::path& path, std::uint64_t cap) {
   if (has_nul(path.native())) return fail(einval());
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return fail(FsError::os(errno));
@@ -252,7 +304,12 @@ FsResult<std::string> read_path(const std::filesystem::path& path, std::uint64_t
   if (static_cast<std::uint64_t>(st.st_size) > cap) return fail(too_large(cap));
   Fd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!file.valid()) return fail(FsError::os(errno));
-  return read_open(file.get(), cap);
+  return file;
+}
+
+FsResult<void> read_pieces(int fd, const PieceFeed& feed) {
+  if (auto measured = measure_open(fd, kNoReadCap); !measured) return fail(measured.error());
+  return read_to_end(fd, kNoReadCap, feed);
 }
 
 FsResult<EntryType> type_at(int dir, std::string_view name) {

@@ -18,6 +18,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,7 +30,34 @@
 
 namespace nolda::fs {
 
+// Why a file call failed. `code` is the errno value (ENOENT, ELOOP, ...) or 0 for a
+// refusal of this module that has no operating-system number; `text` is what people read:
+// the operating system's wording for `code`, or the refusal's own sentence.
+struct FsError {
+  int code = 0;
+  std::string text;
+
+  // The error for errno `code`, worded as the operating system words it.
+  static FsError os(int code);
+  // A refusal of this module, with no errno.
+  static FsError refusal(std::string text);
+
+  bool not_found() const;    // the name (or a folder on the way) does not exist
+  bool is_link() const;      // a symbolic link stood where a plain name was required
+  bool not_regular() const;  // a folder or a special file stood where a file was to be read
+  const std::string& to_string() const { return text; }
+  bool operator==(const FsError&) const = default;
+};
+
+template <class T>
+using FsResult = Result<T, FsError>;
+
 // An owned file descriptor, closed when dropped. Move-only.
+//
+// A close is never retried: Linux releases the descriptor even when close is interrupted
+// (EINTR), and a retry could close a descriptor another thread has just been given.
+// Closing when dropped or reset keeps `errno` as it was, so a failure's errno can still be
+// read after the descriptor went out of scope.
 class Fd {
  public:
   Fd() = default;
@@ -52,31 +81,14 @@ class Fd {
   }
   // Closes the held descriptor (if any) and holds `fd` instead.
   void reset(int fd = -1);
+  // Closes the held descriptor now and reports a failure of the close, which some file
+  // systems use to report a deferred write error. EINTR is no failure (the descriptor is
+  // released all the same). Holds nothing afterwards; with nothing held, does nothing.
+  FsResult<void> close();
 
  private:
   int fd_ = -1;
 };
-
-// Why a file call failed. `code` is the errno value (ENOENT, ELOOP, ...) or 0 for a
-// refusal of this module that has no operating-system number; `text` is what people read:
-// the operating system's wording for `code`, or the refusal's own sentence.
-struct FsError {
-  int code = 0;
-  std::string text;
-
-  // The error for errno `code`, worded as the operating system words it.
-  static FsError os(int code);
-  // A refusal of this module, with no errno.
-  static FsError refusal(std::string text);
-
-  bool not_found() const;  // the name (or a folder on the way) does not exist
-  bool is_link() const;    // a symbolic link stood where a plain name was required
-  const std::string& to_string() const { return text; }
-  bool operator==(const FsError&) const = default;
-};
-
-template <class T>
-using FsResult = Result<T, FsError>;
 
 // ---------------------------------------------------------------------------------------
 // Relative paths and names
@@ -106,8 +118,20 @@ std::optional<RelativePath> split_relative(std::string_view relative);
 // before anything is opened.
 FsResult<Fd> open_root(const std::filesystem::path& root);
 
+// What a folder is opened for.
+enum class FolderUse {
+  List,    // listing it and reading what it holds (O_RDONLY)
+  Lookup,  // looking names up inside it only (O_PATH): no read permission on the folder is
+           // needed, and the descriptor reads nothing
+};
+
 // Opens the plain name `name` inside the folder `dir` as a folder, never following a link.
-FsResult<Fd> open_folder_at(int dir, std::string_view name);
+FsResult<Fd> open_folder_at(int dir, std::string_view name, FolderUse use = FolderUse::List);
+
+// Opens a folder named from outside the project (a path a person chose, such as a project
+// root taken as given). Links are followed, as `read_path` follows them. A NUL byte in the
+// path fails with EINVAL before anything is opened.
+FsResult<Fd> open_folder_path(const std::filesystem::path& path, FolderUse use = FolderUse::List);
 
 // Opens `root`, then each of `folders` inside the one before, as above; with `create`,
 // a missing folder is made (mode 0755) and opened. Every descriptor but the last is closed,
@@ -126,6 +150,9 @@ FsResult<void> make_folder_at(int dir, std::string_view name);
 // far lower by their sessions; this bounds memory for anything read by name.
 inline constexpr std::uint64_t kDefaultReadCap = 64ull << 20;
 
+// The refusal to read a FIFO, socket or device (a folder fails with EISDIR instead).
+inline constexpr std::string_view kNotRegularFile = "not a regular file";
+
 // Reads the regular file `name` inside `dir` whole, without following a link at `name`.
 // A folder fails with EISDIR; a FIFO, socket or device is refused without blocking
 // ("not a regular file"); a file longer than `cap` is refused without reading it all
@@ -142,6 +169,21 @@ FsResult<std::string> read_beneath(const std::filesystem::path& root, std::strin
 // as the person named the path, but only a regular file within `cap` is read.
 FsResult<std::string> read_path(const std::filesystem::path& path,
                                 std::uint64_t cap = kDefaultReadCap);
+
+// For a caller that reads a file of any size in pieces (a digest): no cap at all.
+inline constexpr std::uint64_t kNoReadCap = std::numeric_limits<std::uint64_t>::max();
+
+// Opens, for reading, the file `read_path` would read, after the same checks (a FIFO,
+// socket or device is refused before it is opened; so is a file longer than `cap`). It is
+// opened without blocking, so that a FIFO swapped in since the look does not wait for a
+// writer; `read_pieces` then refuses it.
+FsResult<Fd> open_path(const std::filesystem::path& path, std::uint64_t cap = kDefaultReadCap);
+
+// Reads the open file `fd` from where it stands to its end, handing each piece to `feed` in
+// order, so that the file is never held whole. The open file must be a regular one: it may
+// have been swapped since it was looked at by name.
+using PieceFeed = std::function<void(std::string_view)>;
+FsResult<void> read_pieces(int fd, const PieceFeed& feed);
 
 // What stands at a name, looked at without following a link.
 enum class EntryType { Missing, File, Folder, Symlink, Other };

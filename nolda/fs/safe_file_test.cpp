@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <set>
+#include <type_traits>
+#include <utility>
 
 #include "nolda/test_support/temp_folder.hpp"
 
@@ -53,6 +55,42 @@ struct Project {
     std::filesystem::create_symlink("nowhere", root / "pages/dangling.html");
   }
 };
+
+// Whether `fd` is an open descriptor of this process.
+bool is_open(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+
+TEST(SafeFileDescriptor, OwnsOneDescriptorAndClosesItOnce) {
+  TempFolder temp;
+  put_file(temp / "f", "x");
+  const auto open_file = [&] { return ::open((temp / "f").c_str(), O_RDONLY | O_CLOEXEC); };
+  static_assert(!std::is_copy_constructible_v<Fd> && std::is_nothrow_move_constructible_v<Fd>);
+
+  int raw = -1;
+  {
+    Fd fd(open_file());
+    ASSERT_TRUE(fd.valid());
+    raw = fd.get();
+    Fd moved(std::move(fd));  // the new owner holds it; the old one holds nothing
+    EXPECT_FALSE(fd.valid());
+    EXPECT_EQ(moved.get(), raw);
+    EXPECT_TRUE(is_open(raw));
+    // Dropping keeps errno as a failed call before it left it.
+    errno = ENOENT;
+  }
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_FALSE(is_open(raw));
+
+  Fd kept(open_file());
+  raw = kept.release();  // given up without closing
+  EXPECT_FALSE(kept.valid());
+  EXPECT_TRUE(is_open(raw));
+  Fd adopted(raw);
+  EXPECT_TRUE(adopted.close().has_value());
+  EXPECT_FALSE(adopted.valid());
+  EXPECT_FALSE(is_open(raw));
+  EXPECT_TRUE(adopted.close().has_value());  // nothing held, nothing to do
+  EXPECT_FALSE(Fd().valid());
+}
 
 TEST(SafeFileNames, PlainNamesAndRelativePaths) {
   struct Case {
@@ -150,6 +188,47 @@ TEST(SafeFileFolders, OpenFoldersNeverFollowsLinks) {
   EXPECT_EQ(names_in(p.outside), std::vector<std::string>{"secret.txt"});
 }
 
+TEST(SafeFileFolders, FoldersNamedFromOutsideFollowLinks) {
+  Project p;
+  ASSERT_EQ(::mkfifo((p.root / "pages/fifo").c_str(), 0644), 0);
+  for (FolderUse use : {FolderUse::List, FolderUse::Lookup}) {
+    SCOPED_TRACE(use == FolderUse::List ? "list" : "lookup");
+    // A person's path may end in a link, unlike a project root.
+    auto linked = open_folder_path(p.root / "linked", use);
+    ASSERT_TRUE(linked.has_value()) << linked.error().text;
+    EXPECT_EQ(type_at(linked->get(), "secret.txt").value(), EntryType::File);
+    for (const auto& [path, code] :
+         {std::pair{p.root / "pages/home.html", ENOTDIR}, std::pair{p.root / "missing", ENOENT},
+          std::pair{std::filesystem::path(std::string("a\0b", 3)), EINVAL}}) {
+      SCOPED_TRACE(path.string());
+      EXPECT_EQ(open_folder_path(path, use).error().code, code);
+    }
+    // Below it, folders are opened as names without following a link, for either use.
+    auto root = open_folder_path(p.root, use);
+    ASSERT_TRUE(root.has_value());
+    auto pages = open_folder_at(root->get(), "pages", use);
+    ASSERT_TRUE(pages.has_value());
+    EXPECT_EQ(type_at(pages->get(), "home.html").value(), EntryType::File);
+    EXPECT_EQ(open_folder_at(root->get(), "linked", use).error().code, ELOOP);
+    EXPECT_EQ(open_folder_at(root->get(), "pages-link", use).error().code, ELOOP);
+    EXPECT_EQ(open_folder_at(pages->get(), "home.html", use).error().code, ENOTDIR);
+    EXPECT_EQ(open_folder_at(pages->get(), "fifo", use).error().code, ENOTDIR);
+  }
+}
+
+TEST(SafeFileFolders, LookupsPassFoldersThatCannotBeListed) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  TempFolder temp;
+  put_file(temp / "a/b/f", "x");
+  ASSERT_EQ(::chmod((temp / "a").c_str(), 0311), 0);  // may be searched, not listed
+  auto root = open_folder_path(temp.path(), FolderUse::Lookup);
+  ASSERT_TRUE(root.has_value());
+  auto a = open_folder_at(root->get(), "a", FolderUse::Lookup);
+  ASSERT_TRUE(a.has_value()) << a.error().text;
+  EXPECT_EQ(type_at(a->get(), "b").value(), EntryType::Folder);
+  EXPECT_EQ(open_folder_at(root->get(), "a").error().code, EACCES);
+}
+
 TEST(SafeFileFolders, CreatesMissingFoldersWithMode0755) {
   TempFolder temp;
   std::filesystem::create_directory(temp / "a");
@@ -212,6 +291,64 @@ TEST(SafeFileRead, ReadsRegularFilesOnly) {
   EXPECT_EQ(fifo.error().text, "not a regular file");
 }
 
+TEST(SafeFileRead, ReadsInPiecesWhatReadPathWouldRead) {
+  Project p;
+  // More than one piece, and not a whole number of them.
+  std::string bytes;
+  for (int i = 0; bytes.size() < 200'000; ++i) bytes += fmt::format("{} ", i);
+  put_file(p.outside / "long.txt", bytes);
+  std::filesystem::create_symlink(p.outside / "long.txt", p.root / "long-link");
+  ASSERT_EQ(::mkfifo((p.temp / "fifo").c_str(), 0644), 0);
+
+  for (const std::filesystem::path& path : {p.outside / "long.txt", p.root / "long-link"}) {
+    SCOPED_TRACE(path.string());
+    auto file = open_path(path, kNoReadCap);
+    ASSERT_TRUE(file.has_value()) << file.error().text;
+    std::string read;
+    std::size_t pieces = 0;
+    ASSERT_TRUE(read_pieces(file->get(), [&](std::string_view piece) {
+                  read.append(piece);
+                  ++pieces;
+                }).has_value());
+    EXPECT_EQ(read, bytes);
+    EXPECT_GT(pieces, 1u);
+  }
+
+  // Refused as `read_path` refuses them, before anything is opened.
+  struct Case {
+    std::filesystem::path path;
+    std::uint64_t cap;
+    int code;
+    bool not_regular;
+  };
+  const Case cases[] = {
+      {p.temp / "fifo", kNoReadCap, 0, true},
+      {"/dev/null", kNoReadCap, 0, true},
+      {p.root / "pages", kNoReadCap, EISDIR, true},
+      {p.root / "missing", kNoReadCap, ENOENT, false},
+      {p.root / "pages/dangling.html", kNoReadCap, ENOENT, false},
+      {p.outside / "long.txt", 10, 0, false},
+      {std::filesystem::path(std::string("a\0b", 3)), kNoReadCap, EINVAL, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    auto file = open_path(c.path, c.cap);
+    ASSERT_FALSE(file.has_value());
+    EXPECT_EQ(file.error().code, c.code);
+    EXPECT_EQ(file.error().not_regular(), c.not_regular);
+    EXPECT_EQ(read_path(c.path, c.cap).error(), file.error());
+  }
+  EXPECT_EQ(open_path(p.temp / "fifo").error().text, kNotRegularFile);
+  EXPECT_EQ(open_path(p.outside / "long.txt", 10).error().text, "file is larger than 10 bytes");
+
+  // The open file itself is checked too: a folder's descriptor reads nothing.
+  auto folder = open_folder_path(p.root);
+  ASSERT_TRUE(folder.has_value());
+  auto read = read_pieces(folder->get(), [](std::string_view) { ADD_FAILURE(); });
+  ASSERT_FALSE(read.has_value());
+  EXPECT_EQ(read.error().code, EISDIR);
+}
+
 TEST(SafeFileRead, RefusesFilesAboveTheCapWithoutReadingThem) {
   TempFolder temp;
   put_file(temp / "ten", "0123456789");
@@ -231,6 +368,7 @@ TEST(SafeFileRead, RefusesFilesAboveTheCapWithoutReadingThem) {
   ASSERT_FALSE(huge.has_value());
   EXPECT_EQ(huge.error().text, fmt::format("file is larger than {} bytes", kDefaultReadCap));
   EXPECT_FALSE(read_path(temp / "huge").has_value());
+  EXPECT_TRUE(open_path(temp / "huge", kNoReadCap).has_value());
 
   put_file(temp / "empty", "");
   EXPECT_EQ(read_beneath(temp.path(), "empty", 0).value(), "");

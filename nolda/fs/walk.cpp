@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,14 +19,11 @@ struct Listed {
 // The names of the open folder `dir` (without "." and ".."), sorted by their bytes. The
 // descriptor stays open and usable: the listing reads a duplicate of it.
 FsResult<std::vector<Listed>> list_folder(int dir) {
-  const int copy = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
-  if (copy < 0) return fail(FsError::os(errno));
-  DIR* stream = ::fdopendir(copy);
-  if (stream == nullptr) {
-    const int code = errno;
-    ::close(copy);
-    return fail(FsError::os(code));
-  }
+  Fd copy(::fcntl(dir, F_DUPFD_CLOEXEC, 0));
+  if (!copy.valid()) return fail(FsError::os(errno));
+  DIR* stream = ::fdopendir(copy.get());
+  if (stream == nullptr) return fail(FsError::os(errno));
+  copy.release();  // the stream owns it now, and closedir closes it
   ::rewinddir(stream);
   std::vector<Listed> names;
   for (;;) {

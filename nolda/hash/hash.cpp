@@ -1,14 +1,10 @@
 #include "nolda/hash/hash.hpp"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <new>
-#include <system_error>
-#include <vector>
+
+#include "nolda/fs/safe_file.hpp"
 
 namespace nolda::hash {
 
@@ -19,45 +15,22 @@ void check(int ok) {
   if (ok != 1) throw std::bad_alloc();
 }
 
-std::string errno_text(int error) {
-  return std::error_code(error, std::generic_category()).message();
-}
-
-// Closes a descriptor on every way out.
-struct FileDescriptor {
-  int fd = -1;
-  ~FileDescriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-// Opens `path` for reading and feeds its bytes to `feed` in chunks.
-template <class Feed>
-Result<void, Error> read_in_chunks(const std::filesystem::path& path, Feed&& feed) {
-  const std::string& native = path.native();
+// Feeds the bytes of the file at `path` to `feed` in pieces, through the safe-file module:
+// links are followed, as the caller named the path, and only a regular file is read, of any
+// size.
+Result<void, Error> read_in_pieces(const std::filesystem::path& path, const fs::PieceFeed& feed) {
   // A path with a NUL byte would name a different file to the system.
-  if (native.find('\0') != std::string::npos)
+  if (path.native().find('\0') != std::string::npos)
     return fail(Error::format("cannot open {}: the path contains a NUL byte", path.string()));
-  // Non-blocking so that opening a FIFO does not wait for a writer; refused below anyway.
-  FileDescriptor file{::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
-  if (file.fd < 0)
-    return fail(Error::format("cannot open {}: {}", path.string(), errno_text(errno)));
-  struct stat st {};
-  if (::fstat(file.fd, &st) != 0)
-    return fail(Error::format("cannot read {}: {}", path.string(), errno_text(errno)));
-  if (!S_ISREG(st.st_mode)) return fail(Error::format("{} is not a regular file", path.string()));
-
-  constexpr std::size_t kChunk = 256 * 1024;
-  std::vector<std::uint8_t> buffer(kChunk);
-  for (;;) {
-    ssize_t n = ::read(file.fd, buffer.data(), buffer.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(Error::format("cannot read {}: {}", path.string(), errno_text(errno)));
-    }
-    if (n == 0) return {};
-    feed(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)));
-  }
+  const auto failure = [&](std::string_view step, const fs::FsError& error) {
+    if (error.not_regular()) return Error::format("{} is not a regular file", path.string());
+    return Error::format("cannot {} {}: {}", step, path.string(), error.text);
+  };
+  auto file = fs::open_path(path, fs::kNoReadCap);
+  if (!file) return fail(failure("open", file.error()));
+  auto read = fs::read_pieces(file->get(), feed);
+  if (!read) return fail(failure("read", read.error()));
+  return {};
 }
 
 }  // namespace
@@ -138,15 +111,13 @@ std::string Sha256::finish_hex() const { return to_hex(finish()); }
 
 Outcome<std::string> blake3_file_hex(const std::filesystem::path& path) {
   Blake3 hasher;
-  NOLDA_TRY_VOID(
-      read_in_chunks(path, [&](std::span<const std::uint8_t> chunk) { hasher.update(chunk); }));
+  NOLDA_TRY_VOID(read_in_pieces(path, [&](std::string_view piece) { hasher.update(piece); }));
   return hasher.finish_hex();
 }
 
 Outcome<std::string> sha256_file_hex(const std::filesystem::path& path) {
   Sha256 hasher;
-  NOLDA_TRY_VOID(
-      read_in_chunks(path, [&](std::span<const std::uint8_t> chunk) { hasher.update(chunk); }));
+  NOLDA_TRY_VOID(read_in_pieces(path, [&](std::string_view piece) { hasher.update(piece); }));
   return hasher.finish_hex();
 }
 

@@ -63,6 +63,15 @@ struct Number {
   double f = 0;
 };
 
+// The digits of a number before its exponent, as read so far: the integer part's value
+// while it fits 64 bits, and whether any digit (the fraction's too) is not zero, which
+// tells an exponent's overflow from its underflow.
+struct Significand {
+  std::uint64_t value = 0;
+  bool past_u64 = false;
+  bool nonzero = false;
+};
+
 // Arrays and objects may nest this deep minus one.
 inline constexpr int kDepthBudget = 128;
 
@@ -135,6 +144,14 @@ class Parser {
     std::size_t n = static_cast<std::size_t>(end_ - begin_);
     return i + 1 < n ? i + 1 : n;
   }
+  // The steps of `parse_number`, inline in it as numbers are many. The integer part:
+  // after the sign, at its first digit.
+  inline bool parse_integer_part(Significand& out);
+  // At the '.': the fraction, at least one digit.
+  inline bool parse_fraction(Significand& digits);
+  // At the 'e' or 'E': the exponent's sign and digits. One past 32 bits `vanishes` the
+  // number to zero unless it grows a non-zero number, which fails.
+  inline bool parse_exponent(bool nonzero, bool& vanishes);
   bool parse_escape(std::string& scratch);
   bool decode_hex(std::uint32_t& out);
   bool parse_array(Value& out, bool keep_repeated);

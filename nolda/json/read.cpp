@@ -57,41 +57,65 @@ int hex_value(unsigned char c) {
   return -1;
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool valid_utf8(std::string_view s) {
-  auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  auto* e = p + s.size();
-  auto cont = [](unsigned char c) { return (c & 0xC0) == 0x80; };
-  while (p < e) {
-    if (e - p >= 8 && (load8(reinterpret_cast<const char*>(p)) & kHigh) == 0) {
-      p += 8;
+// An integer without fraction or exponent that fits 64 bits, typed: unsigned when
+// positive, signed when negative, a float for `-0` and below the i64 range.
+void set_integer(bool positive, std::uint64_t significand, Number& out) {
+  if (positive) {
+    out.kind = Kind::U64;
+    out.u = significand;
+  } else if (significand == 0 || significand > (std::uint64_t{1} << 63)) {
+    out.kind = Kind::F64;
+    out.f = -static_cast<double>(significand);
+  } else {
+    out.kind = Kind::I64;
+    out.i = static_cast<std::int64_t>(0 - significand);
+  }
+}
+
+// The decimal order of magnitude of a number written without its sign, its exponent
+// included (`0.05e3` is 5e1: 1), or nothing when all its digits are zeros.
+std::optional<std::int64_t> decimal_order(const char* q, const char* end) {
+  std::int64_t order = 0;
+  std::int64_t int_digits = 0;
+  bool found = false;
+  std::int64_t frac_pos = 0;
+  bool in_fraction = false;
+  std::int64_t exp10 = 0;
+  for (; q < end; ++q) {
+    char ch = *q;
+    if (ch == '.') {
+      in_fraction = true;
       continue;
     }
-    unsigned char c = *p;
-    if (c < 0x80) {
-      ++p;
-    } else if (c < 0xC2) {
-      return false;
-    } else if (c < 0xE0) {
-      if (e - p < 2 || !cont(p[1])) return false;
-      p += 2;
-    } else if (c < 0xF0) {
-      if (e - p < 3) return false;
-      unsigned char lo = c == 0xE0 ? 0xA0 : 0x80;
-      unsigned char hi = c == 0xED ? 0x9F : 0xBF;
-      if (p[1] < lo || p[1] > hi || !cont(p[2])) return false;
-      p += 3;
-    } else if (c < 0xF5) {
-      if (e - p < 4) return false;
-      unsigned char lo = c == 0xF0 ? 0x90 : 0x80;
-      unsigned char hi = c == 0xF4 ? 0x8F : 0xBF;
-      if (p[1] < lo || p[1] > hi || !cont(p[2]) || !cont(p[3])) return false;
-      p += 4;
-    } else {
-      return false;
+    if (ch == 'e' || ch == 'E') {
+      std::from_chars(q + 1 + (q[1] == '+' ? 1 : 0), end, exp10);
+      break;
     }
+    if (in_fraction) ++frac_pos;
+    if (!found && ch != '0') {
+      found = true;
+      order = in_fraction ? -frac_pos : 0;
+    }
+    if (!in_fraction && found) ++int_digits;
   }
-  return true;
+  if (!found) return std::nullopt;
+  if (order == 0) order = int_digits - 1;
+  return order + exp10;
+}
+
+// The double that the number text from `start` to `end` stands for, when it has a fraction,
+// an exponent or more digits than 64 bits hold. One too large for a double fails, one too
+// small is zero.
+Result<double, Code> float_value(const char* start, const char* end, bool positive) {
+  double value = 0;
+  auto [ptr, ec] = std::from_chars(start, end, value);
+  if (ec == std::errc::result_out_of_range || (ec == std::errc() && std::isinf(value))) {
+    const std::optional<std::int64_t> order = decimal_order(positive ? start : start + 1, end);
+    if (order && *order > 0) return fail(Code::NumberOutOfRange);
+    return positive ? 0.0 : -0.0;
+  }
+  if (ec != std::errc()) return fail(Code::InvalidNumber);
+  return value;
 }
 
 Value number_value(const Number& n) {
@@ -201,122 +225,93 @@ bool Parser::parse_ident(std::string_view rest) {
 
 bool Parser::parse_number(bool positive, Number& out) {
   const char* start = positive ? p_ : p_ - 1;
-  if (p_ == end_) return error(Code::EofWhileParsingValue);
-  int c = static_cast<unsigned char>(*p_++);
-  std::uint64_t significand = 0;
-  bool past_u64 = false;
-  bool nonzero = false;
-  if (c == '0') {
-    if (is_digit(peek())) return peek_error(Code::InvalidNumber);
-  } else if (c >= '1' && c <= '9') {
-    significand = static_cast<std::uint64_t>(c - '0');
-    nonzero = true;
-    while (p_ < end_ && is_digit(*p_)) {
-      auto d = static_cast<std::uint64_t>(*p_ - '0');
-      if (!past_u64) {
-        if (significand > (std::numeric_limits<std::uint64_t>::max() - d) / 10)
-          past_u64 = true;
-        else
-          significand = significand * 10 + d;
-      }
-      ++p_;
-    }
-  } else {
-    return error(Code::InvalidNumber);
-  }
-
-  bool is_float = past_u64;
-  // The first significant digit, for telling an overflow from an underflow.
+  Significand digits;
+  if (!parse_integer_part(digits)) return false;
+  bool is_float = digits.past_u64;
   if (p_ < end_ && *p_ == '.') {
     is_float = true;
-    ++p_;
-    const char* digits = p_;
-    while (p_ < end_ && is_digit(*p_)) {
-      if (*p_ != '0') nonzero = true;
-      ++p_;
-    }
-    if (p_ == digits)
-      return p_ < end_ ? peek_error(Code::InvalidNumber) : peek_error(Code::EofWhileParsingValue);
+    if (!parse_fraction(digits)) return false;
   }
   if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
     is_float = true;
-    ++p_;
-    bool positive_exp = true;
-    if (p_ < end_ && (*p_ == '+' || *p_ == '-')) {
-      positive_exp = *p_ == '+';
-      ++p_;
-    }
-    if (p_ == end_) return error(Code::EofWhileParsingValue);
-    c = static_cast<unsigned char>(*p_++);
-    if (!is_digit(c)) return error(Code::InvalidNumber);
-    std::int32_t exp = c - '0';
-    while (p_ < end_ && is_digit(*p_)) {
-      std::int32_t d = *p_ - '0';
-      ++p_;
-      if (exp > (std::numeric_limits<std::int32_t>::max() - d) / 10) {
-        // An exponent past 32 bits: infinite for a non-zero number grown by it,
-        // zero otherwise.
-        if (nonzero && positive_exp) return error(Code::NumberOutOfRange);
-        while (p_ < end_ && is_digit(*p_)) ++p_;
-        out.kind = Kind::F64;
-        out.f = positive ? 0.0 : -0.0;
-        return true;
-      }
-      exp = exp * 10 + d;
+    bool vanishes = false;
+    if (!parse_exponent(digits.nonzero, vanishes)) return false;
+    if (vanishes) {
+      out.kind = Kind::F64;
+      out.f = positive ? 0.0 : -0.0;
+      return true;
     }
   }
-
   if (!is_float) {
-    if (positive) {
-      out.kind = Kind::U64;
-      out.u = significand;
-    } else if (significand == 0 || significand > (std::uint64_t{1} << 63)) {
-      // `-0` and integers below the i64 range read as floats.
-      out.kind = Kind::F64;
-      out.f = -static_cast<double>(significand);
-    } else {
-      out.kind = Kind::I64;
-      out.i = static_cast<std::int64_t>(0 - significand);
-    }
+    set_integer(positive, digits.value, out);
     return true;
   }
-
-  double value = 0;
-  auto [ptr, ec] = std::from_chars(start, p_, value);
-  if (ec == std::errc::result_out_of_range || (ec == std::errc() && std::isinf(value))) {
-    // Too large or too small for a double: find the decimal order of magnitude.
-    const char* q = positive ? start : start + 1;
-    std::int64_t order = 0;
-    std::int64_t int_digits = 0;
-    bool found = false;
-    std::int64_t frac_pos = 0;
-    bool in_fraction = false;
-    std::int64_t exp10 = 0;
-    for (; q < p_; ++q) {
-      char ch = *q;
-      if (ch == '.') {
-        in_fraction = true;
-        continue;
-      }
-      if (ch == 'e' || ch == 'E') {
-        std::from_chars(q + 1 + (q[1] == '+' ? 1 : 0), p_, exp10);
-        break;
-      }
-      if (in_fraction) ++frac_pos;
-      if (!found && ch != '0') {
-        found = true;
-        order = in_fraction ? -frac_pos : 0;
-      }
-      if (!in_fraction && found) ++int_digits;
-    }
-    if (found && order == 0) order = int_digits - 1;
-    if (found && order + exp10 > 0) return error(Code::NumberOutOfRange);
-    value = positive ? 0.0 : -0.0;
-  } else if (ec != std::errc()) {
-    return error(Code::InvalidNumber);
-  }
+  const Result<double, Code> value = float_value(start, p_, positive);
+  if (!value) return error(value.error());
   out.kind = Kind::F64;
-  out.f = value;
+  out.f = *value;
+  return true;
+}
+
+bool Parser::parse_integer_part(Significand& out) {
+  if (p_ == end_) return error(Code::EofWhileParsingValue);
+  const int c = static_cast<unsigned char>(*p_++);
+  if (c == '0') {
+    if (is_digit(peek())) return peek_error(Code::InvalidNumber);
+    return true;
+  }
+  if (c < '1' || c > '9') return error(Code::InvalidNumber);
+  out.value = static_cast<std::uint64_t>(c - '0');
+  out.nonzero = true;
+  while (p_ < end_ && is_digit(*p_)) {
+    auto d = static_cast<std::uint64_t>(*p_ - '0');
+    if (!out.past_u64) {
+      if (out.value > (std::numeric_limits<std::uint64_t>::max() - d) / 10)
+        out.past_u64 = true;
+      else
+        out.value = out.value * 10 + d;
+    }
+    ++p_;
+  }
+  return true;
+}
+
+bool Parser::parse_fraction(Significand& digits) {
+  ++p_;
+  const char* first = p_;
+  while (p_ < end_ && is_digit(*p_)) {
+    if (*p_ != '0') digits.nonzero = true;
+    ++p_;
+  }
+  if (p_ == first)
+    return p_ < end_ ? peek_error(Code::InvalidNumber) : peek_error(Code::EofWhileParsingValue);
+  return true;
+}
+
+bool Parser::parse_exponent(bool nonzero, bool& vanishes) {
+  ++p_;
+  bool positive_exp = true;
+  if (p_ < end_ && (*p_ == '+' || *p_ == '-')) {
+    positive_exp = *p_ == '+';
+    ++p_;
+  }
+  if (p_ == end_) return error(Code::EofWhileParsingValue);
+  const int c = static_cast<unsigned char>(*p_++);
+  if (!is_digit(c)) return error(Code::InvalidNumber);
+  std::int32_t exp = c - '0';
+  while (p_ < end_ && is_digit(*p_)) {
+    std::int32_t d = *p_ - '0';
+    ++p_;
+    if (exp > (std::numeric_limits<std::int32_t>::max() - d) / 10) {
+      // An exponent past 32 bits: infinite for a non-zero number grown by it,
+      // zero otherwise.
+      if (nonzero && positive_exp) return error(Code::NumberOutOfRange);
+      while (p_ < end_ && is_digit(*p_)) ++p_;
+      vanishes = true;
+      return true;
+    }
+    exp = exp * 10 + d;
+  }
   return true;
 }
 
@@ -428,7 +423,7 @@ bool Parser::parse_string(std::string& scratch, std::string_view& out) {
         out = scratch;
       }
       ++p_;
-      if (high != 0 && !valid_utf8(out)) return error(Code::InvalidUnicodeCodePoint);
+      if (high != 0 && !utf8::is_valid(out)) return error(Code::InvalidUnicodeCodePoint);
       return true;
     }
     if (c == '\\') {

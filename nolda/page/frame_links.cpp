@@ -1,12 +1,9 @@
 #include "nolda/page/frame_links.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <optional>
 
 #include "nolda/core/utf8.hpp"
+#include "nolda/fs/safe_file.hpp"
 #include "nolda/page/references.hpp"
 
 namespace nolda::page::frame_links {
@@ -19,16 +16,6 @@ std::optional<unsigned> hex_value(char c) {
   return std::nullopt;
 }
 
-bool is_well_formed_utf8(std::string_view text) {
-  for (std::size_t at = 0; at < text.size();) {
-    const utf8::Decoded d = utf8::decode_at(text, at);
-    // A real U+FFFD takes three bytes; one byte means an ill-formed sequence.
-    if (d.code_point == utf8::kReplacementCharacter && d.length == 1) return false;
-    at += d.length;
-  }
-  return true;
-}
-
 // The first offset at or after `at` whose character is not Unicode white space.
 std::size_t skip_whitespace(std::string_view text, std::size_t at) {
   while (at < text.size()) {
@@ -38,25 +25,6 @@ std::size_t skip_whitespace(std::string_view text, std::size_t at) {
   }
   return at;
 }
-
-// Closes a file descriptor when it goes out of scope.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  void reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -127,7 +95,7 @@ bool resolves(std::string_view url, std::string_view folder, const ExistsTest& e
   // Decoding may bring back what the rewriting removed (`%2e%2e`, `%2f`, `%00`), so the
   // decoded path is checked again before anything looks it up.
   const std::string decoded = percent_decode(path);
-  return decoded != path && is_well_formed_utf8(decoded) && is_safe_project_path(decoded) &&
+  return decoded != path && utf8::is_valid(decoded) && is_safe_project_path(decoded) &&
          exists(decoded);
 }
 
@@ -140,9 +108,10 @@ ResolvesTest resolves_test(std::string url, ExistsTest exists) {
 bool exists_beneath(const std::filesystem::path& root, std::string_view project_path) {
   if (!is_safe_project_path(project_path)) return false;
 
-  // The root itself is trusted as given; everything below it is walked without links.
-  Fd dir(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) return false;
+  // The root itself is trusted as given; everything below it is walked without links. The
+  // folders are only looked into, so one that may be searched but not listed still leads on.
+  auto dir = fs::open_folder_path(root, fs::FolderUse::Lookup);
+  if (!dir) return false;
 
   std::vector<std::string> parts;
   std::size_t at = 0;
@@ -156,18 +125,12 @@ bool exists_beneath(const std::filesystem::path& root, std::string_view project_
   if (parts.empty()) return false;
 
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    // O_NOFOLLOW with O_PATH opens a link itself rather than failing, and O_DIRECTORY then
-    // refuses it; the fstat below checks again that a real folder was opened.
-    const int next =
-        ::openat(dir.get(), parts[i].c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
-    if (next < 0) return false;
-    dir.reset(next);
-    struct stat st {};
-    if (::fstat(dir.get(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    auto next = fs::open_folder_at(dir->get(), parts[i], fs::FolderUse::Lookup);
+    if (!next) return false;
+    *dir = std::move(*next);
   }
-  struct stat st {};
-  if (::fstatat(dir.get(), parts.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  return S_ISREG(st.st_mode);
+  const auto type = fs::type_at(dir->get(), parts.back());
+  return type && *type == fs::EntryType::File;
 }
 
 ExistsTest existence_test(std::filesystem::path root) {

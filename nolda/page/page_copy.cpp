@@ -268,6 +268,127 @@ RewrittenCss rename_id_selectors(std::string_view css,
   return out;
 }
 
+namespace {
+
+// The folders a page moves between and the renames its references follow.
+struct Relocation {
+  std::string_view from;
+  std::string_view to;
+  const std::vector<Rename>& renames;
+};
+
+PageCopyError reference_failure(const Error& error) { return failure(Reference{error.message}); }
+
+// Whether the page has a `<base href>`, which would change what its relative references mean.
+bool has_base_href(const tree::Document& document) {
+  for (const tree::NodeData& node : document.nodes) {
+    if (!node.is_element() || node.name != "base") continue;
+    for (const tree::Attribute& a : node.attributes)
+      if (a.name == "href") return true;
+  }
+  return false;
+}
+
+// The value of the reference attribute `name` with each reference it lists relocated (some,
+// such as `srcset`, list several), or nothing when none of them changes.
+Result<std::optional<std::string>, Error> relocated_value(std::string_view name,
+                                                          std::string_view value,
+                                                          const Relocation& move) {
+  std::string rebuilt;
+  bool changed = false;
+  std::size_t pos = 0;
+  for (std::string_view piece : refs::split_multi_url(name, value)) {
+    const std::size_t at = value.find(piece, pos);
+    if (at == std::string_view::npos) continue;
+    const std::string relocated =
+        NOLDA_TRY(relocated_reference(piece, move.from, move.to, move.renames));
+    rebuilt.append(value.substr(pos, at - pos));
+    rebuilt.append(relocated);
+    changed = changed || relocated != piece;
+    pos = at + piece.size();
+  }
+  if (!changed) return std::nullopt;
+  rebuilt.append(value.substr(std::min(pos, value.size())));
+  return rebuilt;
+}
+
+// The edits that relocate what an element's attributes refer to: its reference attributes,
+// then the CSS of its `style` attribute.
+Result<void, PageCopyError> relocate_attributes(tree::NodeRef element, std::string_view source,
+                                                const Relocation& move, std::vector<Edit>& edits) {
+  for (std::string_view name : kReferenceAttributes) {
+    const tree::Attribute* attribute = element.attribute(name);
+    if (attribute == nullptr) continue;
+    const std::optional<std::string_view> value = value_of(*attribute, source);
+    if (!value) continue;
+    auto relocated = relocated_value(name, *value, move);
+    if (!relocated) return fail(reference_failure(relocated.error()));
+    if (*relocated) edits.push_back(Edit{*attribute->value_span, std::move(**relocated)});
+  }
+
+  if (const tree::Attribute* style = element.attribute("style")) {
+    if (const std::optional<std::string_view> value = value_of(*style, source)) {
+      auto rewritten = rewrite_css(*value, move.from, move.to, move.renames);
+      if (!rewritten) return fail(reference_failure(rewritten.error()));
+      if (rewritten->changed > 0)
+        edits.push_back(Edit{*style->value_span, std::move(rewritten->text)});
+    }
+  }
+  return {};
+}
+
+// A style sheet of the page with its references relocated; written once every new id is
+// known, since a sheet may name elements that come after it.
+struct Sheet {
+  Span span;
+  RewrittenCss css;
+};
+
+// The sheets a `style` element holds, relocated.
+Result<void, PageCopyError> gather_sheets(tree::NodeRef style, const tree::page::Page& page,
+                                          const Relocation& move, std::vector<Sheet>& sheets) {
+  for (const tree::NodeRef child : style.children()) {
+    if (child.kind() != tree::NodeKind::RawText) continue;
+    auto rewritten = rewrite_css(page.text(child.span()), move.from, move.to, move.renames);
+    if (!rewritten) return fail(reference_failure(rewritten.error()));
+    sheets.push_back(Sheet{child.span(), std::move(*rewritten)});
+  }
+  return {};
+}
+
+// Gives an element that carries a node id a fresh one, in none of `taken` (which it joins),
+// and notes the old id with its replacement.
+Result<void, PageCopyError> renew_id(tree::NodeRef element, std::string_view source,
+                                     const page::id_source::NodeIdSource& ids,
+                                     page::node_id::IdSet& taken, std::vector<Edit>& edits,
+                                     std::vector<std::pair<std::string, std::string>>& renamed) {
+  const tree::Attribute* id_attribute = element.attribute(page::node_id::kAttributeName);
+  if (id_attribute == nullptr) return {};
+  const std::optional<std::string_view> old_id = value_of(*id_attribute, source);
+  if (!old_id) return {};
+  // Draws are validated as well as checked against the taken set: a failing generator
+  // (which gives an empty text) ends the copy here instead of writing a broken id.
+  auto fresh = page::node_id::mint(ids, taken);
+  if (!fresh) return fail(failure(NoFreshId{}));
+  edits.push_back(Edit::make(*id_attribute->value_span, *fresh));
+  renamed.emplace_back(std::string(*old_id), std::move(*fresh));
+  return {};
+}
+
+// The edits that write the relocated sheets, their id selectors following the renamed ids;
+// a sheet that nothing changes is left as it stands.
+void write_sheets(std::vector<Sheet>& sheets,
+                  const std::vector<std::pair<std::string, std::string>>& renamed,
+                  std::vector<Edit>& edits) {
+  for (Sheet& sheet : sheets) {
+    RewrittenCss with_ids = rename_id_selectors(sheet.css.text, renamed);
+    if (sheet.css.changed > 0 || with_ids.changed > 0)
+      edits.push_back(Edit{sheet.span, std::move(with_ids.text)});
+  }
+}
+
+}  // namespace
+
 Result<Prepared, PageCopyError> prepare_with_ids(std::string_view source,
                                                  std::string_view source_path,
                                                  std::string_view destination_path,
@@ -277,92 +398,25 @@ Result<Prepared, PageCopyError> prepare_with_ids(std::string_view source,
   if (!read) return fail(failure(NotCleanlyParsed{}));
   const tree::page::Page& page = *read;
   const tree::Document& document = page.document;
+  if (has_base_href(document)) return fail(failure(BaseHref{}));
 
-  for (const tree::NodeData& node : document.nodes) {
-    if (!node.is_element() || node.name != "base") continue;
-    for (const tree::Attribute& a : node.attributes)
-      if (a.name == "href") return fail(failure(BaseHref{}));
-  }
-
-  const std::string_view from = folder_of(source_path);
-  const std::string_view to = folder_of(destination_path);
-
+  const Relocation move{folder_of(source_path), folder_of(destination_path), renames};
   page::node_id::IdSet taken = taken_ids != nullptr ? *taken_ids : page::node_id::IdSet();
   for (const tree::NodeData& node : document.nodes)
     if (node.id) taken.insert(*node.id);
   const page::id_source::RandomIdSource ids;
 
-  // A style sheet of the page with its references relocated; written once every new id is
-  // known, since a sheet may name elements that come after it.
-  struct Sheet {
-    Span span;
-    RewrittenCss css;
-  };
   std::vector<Sheet> sheets;
   std::vector<Edit> edits;
   Prepared prepared;
-
   for (const tree::NodeRef element : document.node_refs()) {
     if (!element.is_element()) continue;
-
-    for (std::string_view name : kReferenceAttributes) {
-      const tree::Attribute* attribute = element.attribute(name);
-      if (attribute == nullptr) continue;
-      const std::optional<std::string_view> value = value_of(*attribute, page.source);
-      if (!value) continue;
-      std::string rebuilt;
-      bool changed = false;
-      std::size_t pos = 0;
-      for (std::string_view piece : refs::split_multi_url(name, *value)) {
-        const std::size_t at = value->find(piece, pos);
-        if (at == std::string_view::npos) continue;
-        auto relocated = relocated_reference(piece, from, to, renames);
-        if (!relocated) return fail(failure(Reference{relocated.error().message}));
-        rebuilt.append(value->substr(pos, at - pos));
-        rebuilt.append(*relocated);
-        changed = changed || *relocated != piece;
-        pos = at + piece.size();
-      }
-      rebuilt.append(value->substr(std::min(pos, value->size())));
-      if (changed) edits.push_back(Edit{*attribute->value_span, std::move(rebuilt)});
-    }
-
-    if (const tree::Attribute* style = element.attribute("style")) {
-      if (const std::optional<std::string_view> value = value_of(*style, page.source)) {
-        auto rewritten = rewrite_css(*value, from, to, renames);
-        if (!rewritten) return fail(failure(Reference{rewritten.error().message}));
-        if (rewritten->changed > 0)
-          edits.push_back(Edit{*style->value_span, std::move(rewritten->text)});
-      }
-    }
-
-    if (element.name() == "style") {
-      for (const tree::NodeRef child : element.children()) {
-        if (child.kind() != tree::NodeKind::RawText) continue;
-        auto rewritten = rewrite_css(page.text(child.span()), from, to, renames);
-        if (!rewritten) return fail(failure(Reference{rewritten.error().message}));
-        sheets.push_back(Sheet{child.span(), std::move(*rewritten)});
-      }
-    }
-
-    if (taken_ids == nullptr) continue;
-    const tree::Attribute* id_attribute = element.attribute(page::node_id::kAttributeName);
-    if (id_attribute == nullptr) continue;
-    const std::optional<std::string_view> old_id = value_of(*id_attribute, page.source);
-    if (!old_id) continue;
-    // Draws are validated as well as checked against the taken set: a failing generator
-    // (which gives an empty text) ends the copy here instead of writing a broken id.
-    auto fresh = page::node_id::mint(ids, taken);
-    if (!fresh) return fail(failure(NoFreshId{}));
-    edits.push_back(Edit::make(*id_attribute->value_span, *fresh));
-    prepared.renamed_ids.emplace_back(std::string(*old_id), std::move(*fresh));
+    NOLDA_TRY_VOID(relocate_attributes(element, page.source, move, edits));
+    if (element.name() == "style") NOLDA_TRY_VOID(gather_sheets(element, page, move, sheets));
+    if (taken_ids != nullptr)
+      NOLDA_TRY_VOID(renew_id(element, page.source, ids, taken, edits, prepared.renamed_ids));
   }
-
-  for (Sheet& sheet : sheets) {
-    RewrittenCss renamed = rename_id_selectors(sheet.css.text, prepared.renamed_ids);
-    if (sheet.css.changed > 0 || renamed.changed > 0)
-      edits.push_back(Edit{sheet.span, std::move(renamed.text)});
-  }
+  write_sheets(sheets, prepared.renamed_ids, edits);
 
   auto applied = text::edit::apply_edits(page.source, edits);
   if (!applied) return fail(failure(Unwritable{applied.error().to_string()}));

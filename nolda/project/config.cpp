@@ -31,16 +31,6 @@ namespace {
 // What a read of a file that is not UTF-8 reports, in the wording of a stream read.
 constexpr std::string_view kNotUtf8 = "stream did not contain valid UTF-8";
 
-bool valid_utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const utf8::Decoded d = utf8::decode_at(text, i);
-    if (d.length == 0 || (d.code_point == utf8::kReplacementCharacter && d.length == 1))
-      return false;
-    i += d.length;
-  }
-  return true;
-}
-
 // The first `n` characters of `text` (a byte that is not UTF-8 counts as one).
 std::string_view first_chars(std::string_view text, std::size_t n) {
   std::size_t at = 0;
@@ -234,7 +224,7 @@ Result<std::optional<std::string>, ProjectError> config_text(const std::filesyst
   const std::filesystem::path path = root / nolda::project::formatting::kConfigFileName;
   auto file = nolda::project::formatting::read_config_file(root);
   if (!file) return fail(filesystem(path, std::move(file.error())));
-  if (*file && !valid_utf8(**file))
+  if (*file && !utf8::is_valid(**file))
     return fail(filesystem(path, fs::FsError::refusal(std::string(kNotUtf8))));
   return std::move(*file);
 }

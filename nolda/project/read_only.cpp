@@ -1,6 +1,5 @@
 #include "nolda/project/read_only.hpp"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 
 #include <vector>
@@ -105,12 +104,12 @@ bool real_folders(const std::filesystem::path& root, const std::filesystem::path
   }
   // The root is resolved as usual; every step below it is opened as a folder without
   // following a link, so a link, a file or a missing name on the way answers no.
-  fs::Fd dir(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir.valid()) return false;
+  auto dir = fs::open_folder_path(root);
+  if (!dir) return false;
   for (const auto& name : *rest) {
-    auto next = fs::open_folder_at(dir.get(), name);
+    auto next = fs::open_folder_at(dir->get(), name);
     if (!next) return false;
-    dir = std::move(*next);
+    *dir = std::move(*next);
   }
   return true;
 }

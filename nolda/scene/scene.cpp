@@ -25,21 +25,6 @@ bool is_marked_main(tree::NodeRef node) {
   return false;
 }
 
-bool valid_utf8(std::string_view bytes) {
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const unsigned char b = static_cast<unsigned char>(bytes[at]);
-    if (b < 0x80) {
-      ++at;
-      continue;
-    }
-    const utf8::Decoded d = utf8::decode_at(bytes, at);
-    if (d.code_point == utf8::kReplacementCharacter && d.length == 1) return false;
-    at += d.length;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<tree::NodeIndex> scene_root(const tree::Document& document) {
@@ -53,7 +38,7 @@ std::optional<tree::NodeIndex> scene_root(const tree::Document& document) {
 }
 
 bool bytes_are_scene(std::string_view bytes) {
-  if (!valid_utf8(bytes)) return false;
+  if (!utf8::is_valid(bytes)) return false;
   ParseOutcome<tree::page::Page> outcome = tree::page::Page::parse(bytes);
   if (!outcome.value) return false;
   const tree::page::Page& page = *outcome.value;

@@ -93,41 +93,11 @@ Taken taken(const std::optional<HistoryEntry>& entry) {
 }
 
 std::optional<Utf8Error> check_utf8(std::string_view bytes) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const unsigned char lead = byte(at);
-    if (lead < 0x80) {
-      ++at;
-      continue;
-    }
-    // The length of the sequence and the range its second byte must fall in (the ranges
-    // that rule out over-long forms, surrogates and code points above U+10FFFF).
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return Utf8Error{at, 1};
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-      if (at + k >= bytes.size()) return Utf8Error{at, std::nullopt};
-      const unsigned char b = byte(at + k);
-      const bool fits = k == 1 ? (b >= low && b <= high) : (b >= 0x80 && b <= 0xBF);
-      if (!fits) return Utf8Error{at, static_cast<std::uint8_t>(k)};
-    }
-    at += length;
-  }
-  return std::nullopt;
+  const std::optional<std::size_t> at = utf8::first_invalid(bytes);
+  if (!at) return std::nullopt;
+  const std::optional<std::size_t> length = utf8::ill_formed_length(bytes, *at);
+  if (!length) return Utf8Error{*at, std::nullopt};
+  return Utf8Error{*at, static_cast<std::uint8_t>(*length)};
 }
 
 }  // namespace nolda::session::types

@@ -34,7 +34,6 @@
 
 #include "nolda/cascade/matched.hpp"
 #include "nolda/cascade/provenance.hpp"
-#include "nolda/core/utf8.hpp"
 #include "nolda/css/model.hpp"
 #include "nolda/json/value.hpp"
 #include "nolda/json/write.hpp"
@@ -51,22 +50,6 @@ using nolda::Span;
 using nolda::css::model::Stylesheet;
 
 constexpr const char* kUsage = "PAGE|- [--sheet FILE]... [--width PX] NODE-ID [PROPERTY]";
-
-// `s` with every ill-formed byte replaced by U+FFFD, so it can be written as JSON.
-std::string valid_utf8(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    const nolda::utf8::Decoded d = nolda::utf8::decode_at(s, i);
-    if (d.code_point == nolda::utf8::kReplacementCharacter && d.length == 1) {
-      nolda::utf8::append_code_point(out, d.code_point);
-    } else {
-      out.append(s.substr(i, d.length));
-    }
-    i += d.length == 0 ? 1 : d.length;
-  }
-  return out;
-}
 
 json::Value span_value(Span s) {
   return json::Value::array({json::Value(s.start), json::Value(s.end)});

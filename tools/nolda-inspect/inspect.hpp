@@ -16,4 +16,9 @@ using Run = int (*)(std::string_view input, const std::vector<std::string>& args
 // itself.
 bool register_subcommand(const char* name, const char* usage, Run run, std::size_t max_args = 0);
 
+// `s` with every byte that does not belong to a well-formed UTF-8 character replaced by
+// U+FFFD, one replacement per byte, so that the printed JSON stays valid and its texts stay
+// comparable byte for byte with the well-formed parts of the file.
+std::string valid_utf8(std::string_view s);
+
 }  // namespace nolda_inspect

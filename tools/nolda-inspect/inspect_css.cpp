@@ -37,26 +37,6 @@ using nolda::css::model::Stylesheet;
 namespace json = nolda::json;
 namespace model = nolda::css::model;
 
-// `s` with every byte that does not belong to a well-formed UTF-8 character replaced by
-// U+FFFD, one replacement per byte.
-std::string valid_utf8(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  std::size_t i = 0;
-  while (i < s.size()) {
-    std::size_t len = 1;
-    while (len < 4 && i + len < s.size() && !model::is_char_boundary(s, i + len)) ++len;
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80 || len > 1) {
-      out.append(s.substr(i, len));
-    } else {
-      out += "\xEF\xBF\xBD";
-    }
-    i += len;
-  }
-  return out;
-}
-
 json::Value span(Span s) { return json::Value::array({json::Value(s.start), json::Value(s.end)}); }
 
 json::Value spanned(std::string_view source, Span s) {

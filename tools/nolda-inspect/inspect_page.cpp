@@ -70,46 +70,6 @@ using nolda::Span;
 namespace json = nolda::json;
 namespace tree = nolda::tree;
 
-// The length of the well-formed UTF-8 character at `s[i]`, or 0 when the bytes there do
-// not form one (a stray continuation byte, an overlong form, a surrogate, a value beyond
-// U+10FFFF or a character cut short).
-std::size_t utf8_char_length(std::string_view s, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char b = byte(i);
-  if (b < 0x80) return 1;
-  std::size_t len = 0;
-  if (b >= 0xC2 && b <= 0xDF) len = 2;
-  else if (b >= 0xE0 && b <= 0xEF) len = 3;
-  else if (b >= 0xF0 && b <= 0xF4) len = 4;
-  if (len == 0 || s.size() - i < len) return 0;
-  for (std::size_t k = 1; k < len; ++k)
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-  const unsigned char c = byte(i + 1);
-  if (b == 0xE0 && c < 0xA0) return 0;  // overlong
-  if (b == 0xED && c > 0x9F) return 0;  // surrogate
-  if (b == 0xF0 && c < 0x90) return 0;  // overlong
-  if (b == 0xF4 && c > 0x8F) return 0;  // beyond U+10FFFF
-  return len;
-}
-
-// `s` with every byte that is not part of a well-formed UTF-8 character replaced by
-// U+FFFD, one replacement per byte.
-std::string valid_utf8(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    const std::size_t len = utf8_char_length(s, i);
-    if (len == 0) {
-      out += "\xEF\xBF\xBD";
-      i += 1;
-    } else {
-      out.append(s.substr(i, len));
-      i += len;
-    }
-  }
-  return out;
-}
-
 json::Value text(std::string_view s) { return json::Value(valid_utf8(s)); }
 
 json::Value span(Span s) { return json::Value::array({json::Value(s.start), json::Value(s.end)}); }

@@ -33,7 +33,6 @@
 #include <string_view>
 #include <vector>
 
-#include "nolda/core/utf8.hpp"
 #include "nolda/css/model.hpp"
 #include "nolda/css/scope_values.hpp"
 #include "nolda/css/design_tokens.hpp"
@@ -50,24 +49,6 @@ namespace model = nolda::css::model;
 namespace scope_values = nolda::css::scope_values;
 namespace tokens = nolda::css::design_tokens;
 namespace variables = nolda::css::variables;
-
-// `s` as valid UTF-8: each byte that does not start a well-formed character becomes
-// U+FFFD.
-std::string valid_utf8(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const nolda::utf8::Decoded d = nolda::utf8::decode_at(s, i);
-    if (d.code_point == nolda::utf8::kReplacementCharacter && d.length == 1) {
-      out += "\xEF\xBF\xBD";
-    } else {
-      out.append(s.substr(i, d.length));
-    }
-    i += d.length;
-  }
-  return out;
-}
 
 json::Value text(std::string_view s) { return json::Value(valid_utf8(s)); }
 
