@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "nolda/core/ascii.hpp"
+#include "nolda/core/utf8.hpp"
 #include "nolda/tree/optional_end_tags.hpp"
 
 namespace nolda::tree::build {
@@ -19,47 +21,14 @@ constexpr std::size_t kCountDepth = 64;
 // Tags with more attributes than this look for duplicates through a hash set.
 constexpr std::size_t kHashAttributes = 16;
 
-std::string lowercase(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return out;
-}
-
-bool is_unicode_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
-// Whether `s` holds nothing but Unicode whitespace. Bytes that do not form a valid UTF-8
-// character count as content.
+// Whether `s` holds nothing but Unicode whitespace. Bytes that do not form a well-formed
+// UTF-8 character (an overlong form of a space among them) count as content.
 bool is_blank(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    char32_t c = 0;
-    std::size_t len = 0;
-    if (b < 0x80) {
-      c = b;
-      len = 1;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      c = b & 0x1F;
-      len = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      c = b & 0x0F;
-      len = 3;
-    } else {
-      return false;  // four-byte characters hold no whitespace; other bytes are invalid
-    }
-    if (i + len > s.size()) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto cb = static_cast<unsigned char>(s[i + k]);
-      if ((cb & 0xC0) != 0x80) return false;
-      c = (c << 6) | (cb & 0x3F);
-    }
-    if (!is_unicode_space(c)) return false;
-    i += len;
+  for (std::size_t i = 0; i < s.size();) {
+    const utf8::Decoded d = utf8::decode_at(s, i);
+    // An ill-formed byte decodes to U+FFFD, which is not whitespace.
+    if (!utf8::is_unicode_whitespace(d.code_point)) return false;
+    i += d.length;
   }
   return true;
 }
@@ -123,7 +92,7 @@ void Builder::report(std::string message, Span span) {
 std::string Builder::tag_name() {
   if (cursor_ < tokens_.size() && tokens_[cursor_].kind == TokenKind::TagName) {
     const Token& t = tokens_[cursor_++];
-    return lowercase(text_of(t));
+    return ascii::lower(text_of(t));
   }
   return std::string();
 }
@@ -143,7 +112,7 @@ TagShape Builder::consume_to_tag_end() {
     switch (t.kind) {
       case TokenKind::AttributeName: {
         Attribute& a = scratch_.emplace_back();
-        a.name = lowercase(text_of(t));
+        a.name = ascii::lower(text_of(t));
         a.name_span = t.span();
         a.span = t.span();
         break;

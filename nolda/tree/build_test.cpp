@@ -246,6 +246,9 @@ TEST(TreeBuildTest, NodeIds) {
       {R"(<a data-node-id="   ">)", std::nullopt},
       {"<a data-node-id=\"\xE3\x80\x80\xC2\xA0\t\">", std::nullopt},  // Unicode whitespace
       {"<a data-node-id=\"\xC2\xA0x\">", "\xC2\xA0x"},
+      // Overlong forms of a space are not whitespace: the value is an (ill-formed) id.
+      {"<a data-node-id=\"\xE0\x80\xA0\">", "\xE0\x80\xA0"},
+      {"<a data-node-id=\"\xC0\xA0\">", "\xC0\xA0"},
       {R"(<a data-node-id>)", std::nullopt},
       {R"(<a data-node-id='q'>)", "q"},
       {R"(<a DATA-NODE-ID=q>)", "q"},

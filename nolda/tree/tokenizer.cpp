@@ -29,7 +29,6 @@ constexpr std::array<std::uint8_t, 256> kClasses = make_classes();
 inline bool has(char c, std::uint8_t cls) {
   return (kClasses[static_cast<unsigned char>(c)] & cls) != 0;
 }
-inline char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 // Whether `c` may follow "<" to begin markup rather than text.
 inline bool opens_markup(char c) { return c == '!' || c == '/' || has(c, kLetter); }
@@ -205,7 +204,7 @@ void Tokenizer::start_tag() {
   const std::string_view name = source_.substr(name_start, name_end - name_start);
   if (name.size() >= 5 && name.size() <= 8) {
     char lowered[8];
-    for (std::size_t i = 0; i < name.size(); ++i) lowered[i] = lower(name[i]);
+    for (std::size_t i = 0; i < name.size(); ++i) lowered[i] = ascii::lower(name[i]);
     const std::string_view low(lowered, name.size());
     if (tree::optional_end_tags::is_raw_text(low)) raw_text(low);
   }
