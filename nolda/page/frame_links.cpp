@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "nolda/core/utf8.hpp"
+#include "nolda/css/syntax/cursor.hpp"
 #include "nolda/page/references.hpp"
 
 namespace nolda::page::frame_links {
@@ -68,10 +69,11 @@ std::vector<UrlToken> css_url_tokens(std::string_view css) {
     if (found == std::string_view::npos) break;
     std::size_t start = skip_whitespace(css, found + 4);
     std::size_t end = css.size();
-    if (start < css.size() && (css[start] == '\'' || css[start] == '"')) {
-      const char quote = css[start];
+    using css::syntax::cursor::Cursor;
+    const auto quoted = Cursor(css, css::syntax::cursor::kQuotesOnly, start).next();
+    if (quoted.piece == css::syntax::cursor::Piece::String) {
       ++start;
-      end = css.find(quote, start);
+      end = quoted.closed ? quoted.end - 1 : css.size();
     } else {
       end = css.find(')', start);
     }

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <limits>
 
-#include "nolda/css/scan/source.hpp"
 #include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
 #include "nolda/css/model.hpp"
+#include "nolda/css/scan/source.hpp"
 #include "nolda/css/scope/keyframes.hpp"
 #include "nolda/css/scope/selectors.hpp"
 #include "nolda/css/scope/verify.hpp"
+#include "nolda/css/syntax/cursor.hpp"
 
 namespace nolda::css::scope {
 namespace {
@@ -26,31 +27,27 @@ bool is_keyframes(std::string_view name) {
   return name == "keyframes" || name == "-webkit-keyframes" || name == "-moz-keyframes";
 }
 
-// Skips the string, escape or comment that starts at `i`, if any, and returns the offset
-// after it; `i` itself when none starts there. Everything runs at most to `end`.
-std::size_t skip_opaque(std::string_view text, std::size_t i, std::size_t end) {
-  const char c = text[i];
-  if (c == '\\') return std::min(i + 2, end);
-  if (c == '"' || c == '\'') {
-    std::size_t j = i + 1;
-    while (j < end && text[j] != c) j += (text[j] == '\\') ? 2 : 1;
-    return std::min(j + 1, end);
-  }
-  if (c == '/' && i + 1 < end && text[i + 1] == '*') {
-    const std::size_t close = text.substr(0, end).find("*/", i + 2);
-    return close == std::string_view::npos ? end : close + 2;
-  }
-  return i;
+// Scoping's text knows strings, comments, escapes and both kinds of brackets.
+constexpr syntax::cursor::Syntax kSheetSyntax{};
+
+// A plain byte of the cursor's text, one of `bytes`.
+bool plain(const syntax::cursor::Step& s, std::string_view text, std::string_view bytes) {
+  return s.piece == syntax::cursor::Piece::Byte &&
+         bytes.find(text[s.start]) != std::string_view::npos;
+}
+
+// `text` without the quotes at either end, however many.
+std::string_view without_quotes(std::string_view text) {
+  while (!text.empty() && (text.front() == '"' || text.front() == '\'')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == '"' || text.back() == '\'')) text.remove_suffix(1);
+  return text;
 }
 
 // The keyframes name of a keyframes block: the rest of its comment-free prelude, without
 // quotes at either end.
 std::string keyframes_name(std::string_view prelude) {
   const std::string clean = without_comments(prelude);
-  std::string_view name = at_rule_parts(clean).rest;
-  while (!name.empty() && (name.front() == '"' || name.front() == '\'')) name.remove_prefix(1);
-  while (!name.empty() && (name.back() == '"' || name.back() == '\'')) name.remove_suffix(1);
-  return std::string(name);
+  return std::string(without_quotes(at_rule_parts(clean).rest));
 }
 
 std::string join(const std::vector<std::string>& parts, std::string_view separator) {
@@ -123,12 +120,8 @@ void Run::add_font_face(const AtBlock& rule) {
     const std::string_view name =
         trim_unicode_whitespace(std::string_view(declaration).substr(0, colon));
     if (!ascii::equals_ci(name, "font-family")) continue;
-    std::string_view value =
-        trim_unicode_whitespace(std::string_view(declaration).substr(colon + 1));
-    while (!value.empty() && (value.front() == '"' || value.front() == '\''))
-      value.remove_prefix(1);
-    while (!value.empty() && (value.back() == '"' || value.back() == '\'')) value.remove_suffix(1);
-    family = std::string(value);
+    family = std::string(
+        without_quotes(trim_unicode_whitespace(std::string_view(declaration).substr(colon + 1))));
     break;
   }
   scoped.font_faces.emplace_back(std::move(family),
@@ -228,8 +221,7 @@ std::optional<std::vector<Item>> items(std::string_view text, std::string_view s
       const std::string_view rest = utf8::trim_start(text.substr(i, end - i));
       i = end - rest.size();
       if (i + 1 < end && text[i] == '/' && text[i + 1] == '*') {
-        const std::size_t close = text.substr(0, end).find("*/", i + 2);
-        i = close == std::string_view::npos ? end : close + 2;
+        i = syntax::cursor::comment_end(text, i, end);
         continue;
       }
       break;
@@ -237,25 +229,14 @@ std::optional<std::vector<Item>> items(std::string_view text, std::string_view s
     if (i >= end) return out;
 
     const std::size_t start = i;
-    std::uint32_t depth = 0;
     std::size_t stop = end;
-    for (std::size_t j = start; j < end;) {
-      const std::size_t skipped = skip_opaque(text, j, end);
-      if (skipped != j) {
-        j = skipped;
-        continue;
-      }
-      const char c = text[j];
-      if (depth == 0 && (c == '{' || c == ';')) {
-        stop = j;
+    syntax::cursor::Cursor head(text, kSheetSyntax, start, end);
+    while (!head.done()) {
+      const syntax::cursor::Step s = head.next();
+      if (s.depth == 0 && plain(s, text, "{;")) {
+        stop = s.start;
         break;
       }
-      if (c == '(' || c == '[') {
-        ++depth;
-      } else if ((c == ')' || c == ']') && depth > 0) {
-        --depth;
-      }
-      ++j;
     }
     if (stop == end) return std::nullopt;
 
@@ -271,22 +252,18 @@ std::optional<std::vector<Item>> items(std::string_view text, std::string_view s
 
     std::size_t close = end;
     std::uint32_t braces = 0;
-    for (std::size_t j = stop; j < end;) {
-      const std::size_t skipped = skip_opaque(text, j, end);
-      if (skipped != j) {
-        j = skipped;
-        continue;
-      }
-      if (text[j] == '{') {
+    syntax::cursor::Cursor body(text, kSheetSyntax, stop, end);
+    while (!body.done()) {
+      const syntax::cursor::Step s = body.next();
+      if (plain(s, text, "{")) {
         ++braces;
-      } else if (text[j] == '}') {
+      } else if (plain(s, text, "}")) {
         if (braces <= 1) {
-          close = j;
+          close = s.start;
           break;
         }
         --braces;
       }
-      ++j;
     }
     if (close == end) return std::nullopt;
 
@@ -328,30 +305,16 @@ std::vector<std::string> declarations(std::string_view body) {
         trim_unicode_whitespace(std::string_view(clean).substr(from, to - from));
     if (!part.empty()) out.emplace_back(part);
   };
-  std::uint32_t depth = 0;
+  // Comments are gone already.
   std::size_t from = 0;
-  std::size_t i = 0;
-  while (i < clean.size()) {
-    const char c = clean[i];
-    if (c == '\\') {
-      i += 2;
-      continue;
+  syntax::cursor::Cursor cursor(
+      clean, syntax::cursor::Syntax{.comments = false, .square_brackets = false});
+  while (!cursor.done()) {
+    const syntax::cursor::Step s = cursor.next();
+    if (s.depth == 0 && plain(s, clean, ";")) {
+      push(from, s.start);
+      from = s.end;
     }
-    if (c == '"' || c == '\'') {
-      std::size_t j = i + 1;
-      while (j < clean.size() && clean[j] != c) j += (clean[j] == '\\') ? 2 : 1;
-      i = j + 1;
-      continue;
-    }
-    if (c == '(') {
-      ++depth;
-    } else if (c == ')' && depth > 0) {
-      --depth;
-    } else if (c == ';' && depth == 0) {
-      push(from, i);
-      from = i + 1;
-    }
-    ++i;
   }
   if (from < clean.size()) push(from, clean.size());
   return out;

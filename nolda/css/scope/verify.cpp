@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "nolda/css/scan/source.hpp"
 #include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
 #include "nolda/css/model.hpp"
 #include "nolda/css/scan/keyframes.hpp"
-#include "nolda/css/scope/brackets.hpp"
+#include "nolda/css/scan/source.hpp"
+#include "nolda/css/syntax/cursor.hpp"
 
 namespace nolda::css::scope::verify {
 namespace {
@@ -61,21 +61,17 @@ bool at_rule_passes(std::string_view prelude) {
   return is_allowed_at_rule(ascii::lower(name));
 }
 
+// Selectors know strings, escapes and brackets but no comments.
+constexpr syntax::cursor::Syntax kSelectorSyntax{.comments = false};
+
 // Whether `scope` occurs in `compound` at a place outside strings and brackets that is
 // not an escaped character, wholly inside the compound.
 bool compound_holds_scope(std::string_view compound, std::string_view scope) {
   if (scope.empty()) return false;
-  Brackets at;
-  std::size_t i = 0;
-  while (i < compound.size()) {
-    const char c = compound[i];
-    if (at.outside() && compound.substr(i).starts_with(scope)) return true;
-    if (c == '\\') {
-      i += 2;  // the escaped character is never a starting place
-      continue;
-    }
-    at.take(c);
-    ++i;
+  syntax::cursor::Cursor cursor(compound, kSelectorSyntax);
+  while (!cursor.done()) {
+    if (cursor.depth() == 0 && compound.substr(cursor.at()).starts_with(scope)) return true;
+    cursor.next();
   }
   return false;
 }
@@ -113,22 +109,15 @@ bool nested_selector_passes(std::string_view selector) {
 }  // namespace
 
 FirstCompound first_compound(std::string_view selector) {
-  Brackets at;
-  std::size_t i = 0;
-  while (i < selector.size()) {
-    const char c = selector[i];
-    if (c == '\\') {
-      i += 2;
-      continue;
+  std::size_t i = selector.size();
+  syntax::cursor::Cursor cursor(selector, kSelectorSyntax);
+  while (!cursor.done()) {
+    const syntax::cursor::Step s = cursor.next();
+    if (s.piece != syntax::cursor::Piece::Byte || s.depth != 0) continue;
+    if (is_combinator_char(selector[s.start]) || whitespace_at(selector, s.start) > 0) {
+      i = s.start;
+      break;
     }
-    if (at.quote != 0) {
-      at.take(c);
-      ++i;
-      continue;
-    }
-    if (at.depth == 0 && (is_combinator_char(c) || whitespace_at(selector, i) > 0)) break;
-    at.take(c);
-    i += utf8::decode_at(selector, i).length;
   }
   if (i >= selector.size()) return FirstCompound{selector, Combinator::None};
   const std::string_view compound = selector.substr(0, i);
