@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "nolda/css/scan/custom_properties.hpp"
-#include "nolda/css/scan/selectors.hpp"
+#include "nolda/css/syntax/identifier.hpp"
 #include "nolda/css/syntax/parse.hpp"
 #include "nolda/json/record.hpp"
 
@@ -49,7 +49,7 @@ std::optional<std::string> raw_function_name(const syn::Tree& tree, syn::NodeId 
   // The token's text is the name and its `(`.
   const std::string_view name = tree.source.substr(t->start, t->end - t->start - 1);
   if (name.empty()) return std::nullopt;
-  return lower_ascii(decode_css_identifier(name));
+  return lower_ascii(syntax::identifier::decode(name));
 }
 
 // Unicode White_Space code points.
@@ -276,7 +276,7 @@ std::optional<std::string> resource_node_value(const syn::Tree& tree, syn::NodeI
   if (text.size() >= 2 && (text.front() == '\'' || text.front() == '"') &&
       text.back() == text.front())
     text = text.substr(1, text.size() - 2);
-  return decode_css_identifier(text);
+  return syntax::identifier::decode(text);
 }
 
 Result<std::vector<ResourceReference>, ResourceSyntaxError> resource_references_with_reachable(

@@ -541,19 +541,13 @@ class Recogniser {
 
   // The text after `u`: `+` hex digits or `?` (at most 6 together), or `+` hex `-` hex.
   static bool urange_text(std::string_view s) {
-    auto hex = [](char c) -> int {
-      if (c >= '0' && c <= '9') return c - '0';
-      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-      return -1;
-    };
     if (s.empty() || s[0] != '+') return false;
     std::size_t p = 1;
     std::uint32_t start = 0;
     int digits = 0;
-    while (p < s.size() && hex(s[p]) >= 0) {
+    while (p < s.size() && ascii::is_hex_digit(s[p])) {
       if (++digits > 6) return false;
-      start = start * 16 + static_cast<std::uint32_t>(hex(s[p++]));
+      start = start * 16 + static_cast<std::uint32_t>(ascii::hex_value(s[p++]));
     }
     int marks = 0;
     while (p < s.size() && s[p] == '?') {
@@ -571,9 +565,9 @@ class Recogniser {
       ++p;
       end = 0;
       int more = 0;
-      while (p < s.size() && hex(s[p]) >= 0) {
+      while (p < s.size() && ascii::is_hex_digit(s[p])) {
         if (++more > 6) return false;
-        end = end * 16 + static_cast<std::uint32_t>(hex(s[p++]));
+        end = end * 16 + static_cast<std::uint32_t>(ascii::hex_value(s[p++]));
       }
       if (more == 0 || p != s.size()) return false;
     }
