@@ -10,6 +10,7 @@
 #include "nolda/css/scope/keyframes.hpp"
 #include "nolda/css/scope/selectors.hpp"
 #include "nolda/css/scope/verify.hpp"
+#include "nolda/css/syntax/at_rules.hpp"
 #include "nolda/css/syntax/cursor.hpp"
 
 namespace nolda::css::scope {
@@ -19,12 +20,8 @@ using css::scan::source::at_rule_parts;
 using css::scan::source::split_selector_list;
 using utf8::trim_unicode_whitespace;
 
-bool is_grouping(std::string_view name) {
-  return name == "media" || name == "layer" || name == "supports" || name == "container";
-}
-
-bool is_keyframes(std::string_view name) {
-  return name == "keyframes" || name == "-webkit-keyframes" || name == "-moz-keyframes";
+syntax::at_rules::Scoping scoping_of(std::string_view name) {
+  return syntax::at_rules::find(name).scoping;
 }
 
 // Scoping's text knows strings, comments, escapes and both kinds of brackets.
@@ -67,6 +64,11 @@ struct Run {
 
   Result<void, ScopeError> collect_keyframes(const std::vector<Item>& list);
   Result<void, ScopeError> emit(const Item& item, bool top_level, std::vector<std::string>& out);
+  void emit_style_rule(const StyleRule& rule, bool top_level, std::vector<std::string>& out);
+  Result<void, ScopeError> emit_group(const AtBlock& group, std::vector<std::string>& out);
+  void emit_keyframes(const AtBlock& rule, std::vector<std::string>& out);
+  Result<void, ScopeError> emit_statement(const AtStatement& statement,
+                                          std::vector<std::string>& out);
   void emit_lone_root(std::string_view block, std::vector<std::string>& out);
   void add_font_face(const AtBlock& rule);
 };
@@ -79,14 +81,22 @@ Result<void, ScopeError> Run::collect_keyframes(const std::vector<Item>& list) {
     }
     const auto* b = std::get_if<AtBlock>(&item);
     if (b == nullptr) continue;
-    if (is_grouping(b->name)) {
-      const auto inner = items(text, b->body);
-      if (!inner) return fail(ScopeError{ScopeError::NotCss{}});
-      if (auto r = collect_keyframes(*inner); !r) return r;
-    } else if (is_keyframes(b->name)) {
-      std::string name = keyframes_name(b->prelude);
-      std::string renamed = scope.prefix + name;
-      scoped.keyframes.insert_or_assign(std::move(name), std::move(renamed));
+    switch (scoping_of(b->name)) {
+      case syntax::at_rules::Scoping::Descend: {
+        const auto inner = items(text, b->body);
+        if (!inner) return fail(ScopeError{ScopeError::NotCss{}});
+        if (auto r = collect_keyframes(*inner); !r) return r;
+        break;
+      }
+      case syntax::at_rules::Scoping::Keyframes: {
+        std::string name = keyframes_name(b->prelude);
+        std::string renamed = scope.prefix + name;
+        scoped.keyframes.insert_or_assign(std::move(name), std::move(renamed));
+        break;
+      }
+      case syntax::at_rules::Scoping::FontFace:
+      case syntax::at_rules::Scoping::LeaveOut:
+        break;
     }
   }
   return {};
@@ -131,72 +141,90 @@ void Run::add_font_face(const AtBlock& rule) {
 Result<void, ScopeError> Run::emit(const Item& item, bool top_level,
                                    std::vector<std::string>& out) {
   if (const auto* rule = std::get_if<StyleRule>(&item)) {
-    const std::string prelude = without_comments(rule->prelude);
-    const std::vector<std::string_view> selectors = split_selector_list(prelude);
-    if (top_level && selectors.size() == 1 && ascii::equals_ci(selectors[0], ":root")) {
-      emit_lone_root(rule->block, out);
-      return {};
-    }
-    std::vector<std::string> forms;
-    for (const std::string_view selector : selectors) {
-      for (std::string& form : selectors::scope_selector(selector, scope.selector)) {
-        forms.push_back(std::move(form));
-      }
-    }
-    std::string piece = join(forms, ", ");
-    piece += ' ';
-    piece += rule->block;
-    out.push_back(std::move(piece));
+    emit_style_rule(*rule, top_level, out);
     return {};
   }
-
   if (const auto* b = std::get_if<AtBlock>(&item)) {
-    if (is_grouping(b->name)) {
-      const auto inner = items(text, b->body);
-      if (!inner) return fail(ScopeError{ScopeError::NotCss{}});
-      std::vector<std::string> pieces;
-      for (const Item& i : *inner) {
-        if (auto r = emit(i, false, pieces); !r) return r;
-      }
-      std::string prelude = without_comments(b->prelude);
-      if (b->name == "layer") {
-        const std::string_view rest = at_rule_parts(prelude).rest;
-        if (!rest.empty()) prelude = "@layer " + prefixed_layers(rest, scope.prefix);
-      }
-      out.push_back(prelude + " {\n" + join(pieces, "\n") + "\n}");
-      return {};
+    switch (scoping_of(b->name)) {
+      case syntax::at_rules::Scoping::Descend:
+        return emit_group(*b, out);
+      case syntax::at_rules::Scoping::Keyframes:
+        emit_keyframes(*b, out);
+        return {};
+      case syntax::at_rules::Scoping::FontFace:
+        add_font_face(*b);
+        return {};
+      case syntax::at_rules::Scoping::LeaveOut:
+        scoped.left_out.push_back(leave_out(text, b->start, b->whole));
+        return {};
     }
-    if (is_keyframes(b->name)) {
-      const auto found = scoped.keyframes.find(keyframes_name(b->prelude));
-      const std::string_view renamed =
-          found == scoped.keyframes.end() ? std::string_view() : std::string_view(found->second);
-      std::string piece = "@" + b->name + " ";
-      piece += renamed;
-      piece += " {";
-      piece += b->body;
-      piece += '}';
-      out.push_back(std::move(piece));
-      return {};
-    }
-    if (b->name == "font-face") {
-      add_font_face(*b);
-      return {};
-    }
-    scoped.left_out.push_back(leave_out(text, b->start, b->whole));
     return {};
   }
+  return emit_statement(std::get<AtStatement>(item), out);
+}
 
-  const auto& s = std::get<AtStatement>(item);
-  if (s.name == "import") return fail(ScopeError{ScopeError::Import{line_of(text, s.start)}});
-  if (s.name == "charset") return {};
-  if (s.name == "layer") {
-    const std::string statement = without_comments(s.whole);
-    std::string_view rest = at_rule_parts(statement).rest;
+void Run::emit_style_rule(const StyleRule& rule, bool top_level, std::vector<std::string>& out) {
+  const std::string prelude = without_comments(rule.prelude);
+  const std::vector<std::string_view> selectors = split_selector_list(prelude);
+  if (top_level && selectors.size() == 1 && ascii::equals_ci(selectors[0], ":root")) {
+    emit_lone_root(rule.block, out);
+    return;
+  }
+  std::vector<std::string> forms;
+  for (const std::string_view selector : selectors) {
+    for (std::string& form : selectors::scope_selector(selector, scope.selector)) {
+      forms.push_back(std::move(form));
+    }
+  }
+  std::string piece = join(forms, ", ");
+  piece += ' ';
+  piece += rule.block;
+  out.push_back(std::move(piece));
+}
+
+// A grouping rule keeps its prelude (comments dropped, layer names prefixed) around the
+// scoped rules inside it.
+Result<void, ScopeError> Run::emit_group(const AtBlock& group, std::vector<std::string>& out) {
+  const auto inner = items(text, group.body);
+  if (!inner) return fail(ScopeError{ScopeError::NotCss{}});
+  std::vector<std::string> pieces;
+  for (const Item& i : *inner) {
+    if (auto r = emit(i, false, pieces); !r) return r;
+  }
+  std::string prelude = without_comments(group.prelude);
+  if (group.name == "layer") {
+    const std::string_view rest = at_rule_parts(prelude).rest;
+    if (!rest.empty()) prelude = "@layer " + prefixed_layers(rest, scope.prefix);
+  }
+  out.push_back(prelude + " {\n" + join(pieces, "\n") + "\n}");
+  return {};
+}
+
+void Run::emit_keyframes(const AtBlock& rule, std::vector<std::string>& out) {
+  const auto found = scoped.keyframes.find(keyframes_name(rule.prelude));
+  const std::string_view renamed =
+      found == scoped.keyframes.end() ? std::string_view() : std::string_view(found->second);
+  std::string piece = "@" + rule.name + " ";
+  piece += renamed;
+  piece += " {";
+  piece += rule.body;
+  piece += '}';
+  out.push_back(std::move(piece));
+}
+
+Result<void, ScopeError> Run::emit_statement(const AtStatement& statement,
+                                             std::vector<std::string>& out) {
+  if (statement.name == "import")
+    return fail(ScopeError{ScopeError::Import{line_of(text, statement.start)}});
+  if (statement.name == "charset") return {};
+  if (statement.name == "layer") {
+    const std::string clean = without_comments(statement.whole);
+    std::string_view rest = at_rule_parts(clean).rest;
     while (!rest.empty() && rest.back() == ';') rest.remove_suffix(1);
     out.push_back("@layer " + prefixed_layers(rest, scope.prefix) + ";");
     return {};
   }
-  scoped.left_out.push_back(leave_out(text, s.start, s.whole));
+  scoped.left_out.push_back(leave_out(text, statement.start, statement.whole));
   return {};
 }
 

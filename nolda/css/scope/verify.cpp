@@ -1,15 +1,14 @@
 #include "nolda/css/scope/verify.hpp"
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
 #include "nolda/css/model.hpp"
 #include "nolda/css/scan/keyframes.hpp"
 #include "nolda/css/scan/source.hpp"
+#include "nolda/css/syntax/at_rules.hpp"
 #include "nolda/css/syntax/cursor.hpp"
 
 namespace nolda::css::scope::verify {
@@ -34,18 +33,6 @@ std::size_t skip_whitespace(std::string_view text, std::size_t i) {
   return i;
 }
 
-// The at-rule names whose blocks may stand in a scoped sheet: grouping rules that only
-// condition the rules inside them, keyframes, and font faces.
-bool is_allowed_at_rule(std::string_view lower_name) {
-  static constexpr std::array<std::string_view, 9> kAllowed = {
-      "media",     "layer",          "supports",       "container",        "keyframes",
-      "font-face", "starting-style", "-moz-keyframes", "-webkit-keyframes"};
-  for (const std::string_view name : kAllowed) {
-    if (name == lower_name) return true;
-  }
-  return false;
-}
-
 // An at-rule block's prelude, beginning with `@`.
 bool at_rule_passes(std::string_view prelude) {
   std::size_t i = 1;
@@ -58,7 +45,7 @@ bool at_rule_passes(std::string_view prelude) {
   }
   const std::string_view name = prelude.substr(1, i - 1);
   if (name.empty()) return false;
-  return is_allowed_at_rule(ascii::lower(name));
+  return syntax::at_rules::find(name).in_scoped_sheet;
 }
 
 // Selectors know strings, escapes and brackets but no comments.
