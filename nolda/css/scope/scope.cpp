@@ -6,18 +6,18 @@
 #include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
 #include "nolda/css/model.hpp"
-#include "nolda/css/scan/source.hpp"
 #include "nolda/css/scope/keyframes.hpp"
 #include "nolda/css/scope/selectors.hpp"
 #include "nolda/css/scope/verify.hpp"
 #include "nolda/css/syntax/at_rules.hpp"
 #include "nolda/css/syntax/cursor.hpp"
+#include "nolda/css/syntax/preludes.hpp"
 
 namespace nolda::css::scope {
 namespace {
 
-using css::scan::source::at_rule_parts;
-using css::scan::source::split_selector_list;
+using syntax::preludes::at_rule_parts;
+using syntax::preludes::split_selector_list;
 using utf8::trim_unicode_whitespace;
 
 syntax::at_rules::Scoping scoping_of(std::string_view name) {

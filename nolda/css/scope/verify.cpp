@@ -7,9 +7,9 @@
 #include "nolda/core/utf8.hpp"
 #include "nolda/css/model.hpp"
 #include "nolda/css/scan/keyframes.hpp"
-#include "nolda/css/scan/source.hpp"
 #include "nolda/css/syntax/at_rules.hpp"
 #include "nolda/css/syntax/cursor.hpp"
+#include "nolda/css/syntax/preludes.hpp"
 
 namespace nolda::css::scope::verify {
 namespace {
@@ -146,7 +146,8 @@ bool is_scoped(std::string_view text, std::string_view scope_selector) {
       if (!at_rule_passes(prelude)) return false;
       continue;
     }
-    const std::vector<std::string_view> selectors = css::scan::source::split_selector_list(prelude);
+    const std::vector<std::string_view> selectors =
+        css::syntax::preludes::split_selector_list(prelude);
     // A rule without any selector cannot be shown to stay inside the scope.
     if (selectors.empty()) return false;
     const bool nested = !enclosing.empty();
