@@ -213,8 +213,12 @@ Result<std::string, Error> resolve(const Tables& tables, std::string_view name,
   return fail(Error(std::string(kCompoundReason)));
 }
 
-std::vector<ThemeVariable> theme_variables(const Stylesheet& sheet) {
-  if (!sheet.clean) return {};
+namespace {
+
+// Every custom-property declaration of the sheet as an entry, with the tables that say which
+// entries win in the plain root and in each design-system scope. Entries that cannot win
+// anywhere already carry their reason.
+Tables collect_entries(const Stylesheet& sheet) {
   const std::vector<bool> enclosed = enclosed_blocks(sheet);
   const bool imported = has_top_level_import(sheet.source);
 
@@ -268,7 +272,12 @@ std::vector<ThemeVariable> theme_variables(const Stylesheet& sheet) {
       }
     }
   }
+  return tables;
+}
 
+// Resolves each winning entry's value, and gives every other entry the reason it does not
+// resolve.
+void resolve_entries(Tables& tables) {
   std::vector<std::string> chain;
   for (std::size_t k = 0; k < tables.entries.size(); ++k) {
     if (tables.entries[k].reason) continue;
@@ -296,6 +305,14 @@ std::vector<ThemeVariable> theme_variables(const Stylesheet& sheet) {
       tables.entries[k].reason = std::move(outcome->error().message);
     }
   }
+}
+
+}  // namespace
+
+std::vector<ThemeVariable> theme_variables(const Stylesheet& sheet) {
+  if (!sheet.clean) return {};
+  Tables tables = collect_entries(sheet);
+  resolve_entries(tables);
   return std::move(tables.entries);
 }
 

@@ -580,31 +580,10 @@ class Recogniser {
   std::vector<Wrap> out_;
 };
 
-}  // namespace
-
-std::vector<Wrap> qualified_prelude_faults(const Tree& tree, NodeId prelude, RuleGrammar grammar) {
-  Recogniser r(tree);
-  const Items it = tree.children(prelude);
-  switch (grammar) {
-    case RuleGrammar::Selectors:
-      r.selector_list(it, 0, it.size(), false);
-      break;
-    case RuleGrammar::RelativeSelectors:
-      r.selector_list(it, 0, it.size(), true);
-      break;
-    case RuleGrammar::KeyframeSelectors:
-      r.keyframe_selectors(it);
-      break;
-  }
-  return r.take();
-}
-
-std::vector<Wrap> at_rule_faults(const Tree& tree, NodeId keyword, NodeId prelude, bool has_block) {
-  Recogniser r(tree);
-  const Token* at = r.leaf(keyword);
-  if (at == nullptr || at->kind != TokenKind::AtKeyword) return {};
-  const at_rules::AtRule& rule = at_rules::find(token_name(tree.source, *at));
-  const Items it = tree.children(prelude);
+// Wraps what does not fit the grammar `prelude` names in the at-rule prelude `it`, whose
+// at-keyword leaf is `keyword`.
+void check_prelude(Recogniser& r, at_rules::Prelude prelude, NodeId keyword, const Items& it,
+                   bool has_block) {
   const std::size_t n = it.size();
   auto whole = [&](NodeKind kind) {
     if (n == 0) {
@@ -614,7 +593,7 @@ std::vector<Wrap> at_rule_faults(const Tree& tree, NodeId keyword, NodeId prelud
     }
   };
 
-  switch (rule.prelude) {
+  switch (prelude) {
     case at_rules::Prelude::Unchecked:
       break;
     case at_rules::Prelude::Charset:
@@ -687,6 +666,33 @@ std::vector<Wrap> at_rule_faults(const Tree& tree, NodeId keyword, NodeId prelud
       if (!(n == 1 && r.dashed(it[0]))) whole(NodeKind::BogusCustomIdentifier);
       break;
   }
+}
+
+}  // namespace
+
+std::vector<Wrap> qualified_prelude_faults(const Tree& tree, NodeId prelude, RuleGrammar grammar) {
+  Recogniser r(tree);
+  const Items it = tree.children(prelude);
+  switch (grammar) {
+    case RuleGrammar::Selectors:
+      r.selector_list(it, 0, it.size(), false);
+      break;
+    case RuleGrammar::RelativeSelectors:
+      r.selector_list(it, 0, it.size(), true);
+      break;
+    case RuleGrammar::KeyframeSelectors:
+      r.keyframe_selectors(it);
+      break;
+  }
+  return r.take();
+}
+
+std::vector<Wrap> at_rule_faults(const Tree& tree, NodeId keyword, NodeId prelude, bool has_block) {
+  Recogniser r(tree);
+  const Token* at = r.leaf(keyword);
+  if (at == nullptr || at->kind != TokenKind::AtKeyword) return {};
+  const at_rules::AtRule& rule = at_rules::find(token_name(tree.source, *at));
+  check_prelude(r, rule.prelude, keyword, tree.children(prelude), has_block);
 
   std::vector<Wrap> out = r.take();
   if ((rule.block == at_rules::Block::Required && !has_block) ||
