@@ -64,8 +64,8 @@ candidate::MatchFlags match_flags(const cascade::Rule& rule, std::uint32_t index
   return flags;
 }
 
-// Why a rule that matches the element and whose conditions hold cannot take part in the
-// ranking for `property`; nothing when it can.
+// Why a rule that matches the element and whose conditions hold cannot be ranked for
+// `property`; nothing when it can.
 std::optional<Unresolved> refusal(const cascade::Rule& rule, candidate::MatchFlags flags,
                                   const Views& views, std::string_view property) {
   const auto* parsed = std::get_if<Parsed>(&rule.selector);

@@ -7,7 +7,7 @@ namespace nolda::css::decl_scanner {
 namespace {
 
 using syntax::cursor::Cursor;
-using syntax::cursor::Piece;
+using syntax::cursor::Kind;
 using syntax::cursor::Step;
 using syntax::cursor::Syntax;
 
@@ -27,7 +27,7 @@ Span shifted(Range r, ByteOffset base) {
 
 // A plain byte outside every bracket.
 bool top_level(const Step& s, std::string_view text, char c) {
-  return s.piece == Piece::Byte && s.depth == 0 && text[s.start] == c;
+  return s.kind == Kind::Byte && s.depth == 0 && text[s.start] == c;
 }
 
 }  // namespace
@@ -40,8 +40,8 @@ Range trim_range(std::string_view text, std::size_t from, std::size_t to) {
   Cursor cursor(text, kListSyntax, from, to);
   while (!cursor.done()) {
     const Step s = cursor.next();
-    if (s.piece == Piece::Comment) continue;
-    if (s.piece == Piece::Byte && is_css_space(text[s.start])) continue;
+    if (s.kind == Kind::Comment) continue;
+    if (s.kind == Kind::Byte && is_css_space(text[s.start])) continue;
     if (!first) first = s.start;
     last_end = s.end;
   }

@@ -160,34 +160,34 @@ Result<void, Unwritable> ensure_property(std::string_view name) {
 
 Result<void, Unwritable> ensure_writable(std::string_view terminators, std::string_view kind,
                                          std::string_view text) {
-  using syntax::cursor::Piece;
+  using syntax::cursor::Kind;
   if (is_blank(text)) return fail(Unwritable{Empty{std::string(kind)}});
   syntax::cursor::Cursor cursor(text, syntax::cursor::Syntax{.square_brackets = false});
   syntax::cursor::Step last;
   while (!cursor.done()) {
     last = cursor.next();
-    switch (last.piece) {
-      case Piece::Close:
+    switch (last.kind) {
+      case Kind::Close:
         if (last.depth == 0) return fail(ends_early(text, kind, ')'));
         break;
-      case Piece::Comment:
+      case Kind::Comment:
         if (!last.closed) return fail(unterminated(text, kind, Construct::Comment));
         break;
-      case Piece::Byte: {
+      case Kind::Byte: {
         const char c = text[last.start];
         if (c == ';' && last.depth == 0) return fail(ends_early(text, kind, ';'));
         if (terminators.find(c) != std::string_view::npos) return fail(ends_early(text, kind, c));
         break;
       }
-      case Piece::String:
-      case Piece::Escape:
-      case Piece::Open:
+      case Kind::String:
+      case Kind::Escape:
+      case Kind::Open:
         break;
     }
   }
   // Only the last step can be cut short by the end of the text.
   if (last.dangling) return fail(unterminated(text, kind, Construct::Escape));
-  if (last.piece == Piece::String && !last.closed)
+  if (last.kind == Kind::String && !last.closed)
     return fail(unterminated(text, kind, Construct::String));
   if (cursor.depth() > 0) return fail(unterminated(text, kind, Construct::Function));
   return {};

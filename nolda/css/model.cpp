@@ -193,13 +193,14 @@ bool ends_item(TokenKind kind) {
 AtRule at_rule_of(const Tree& tree, NodeId id) {
   const syntax::Node& rule = tree.node(id);
   AtRule at;
-  // The head starts after the `;`, `{` or `}` before the rule: a `<!--` or `-->` between is
-  // part of it.
+  // The head starts after the `;`, `{` or `}` before the rule: a `<!--` or `-->` between
+  // belongs to it.
   std::uint32_t before = rule.first_token;
   while (before > 0 && !ends_item(tree.tokens[before - 1].kind)) --before;
   const ByteOffset start = before > 0 ? tree.tokens[before - 1].end : 0;
   ByteOffset end = trimmed(tree, id).end;
-  if (const NodeId prelude = first_child_of_kind(tree, id, NodeKind::Prelude); prelude != kNoNode)
+  const NodeId prelude = first_child_of_kind(tree, id, NodeKind::Prelude);
+  if (prelude != kNoNode && tree.node(prelude).end_token < tree.tokens.size())
     end = tree.tokens[tree.node(prelude).end_token].start;
   at.head = ordered(Span{start, end});
   at.block = Span::empty_at(at.head.end);

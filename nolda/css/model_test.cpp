@@ -329,6 +329,9 @@ TEST(CssModel, AtRulesAndTheBlocksInsideThem) {
   EXPECT_EQ(s.blocks[0].at_rules, (std::vector<std::uint32_t>{1}));
   EXPECT_EQ(s.blocks[1].at_rules, (std::vector<std::uint32_t>{1}));
 
+  // The head runs back to the `;`, `{` or `}` before the rule, over a `<!--` too.
+  EXPECT_EQ(read("<!-- @layer a;").at_rules[0].head, (Span{0, 13}));
+
   const Stylesheet open = read("@media x { .a { } @media y {");
   ASSERT_EQ(open.at_rules.size(), 2u);
   EXPECT_FALSE(open.at_rules[0].closed);

@@ -71,7 +71,7 @@ std::vector<UrlToken> css_url_tokens(std::string_view css) {
     std::size_t end = css.size();
     using css::syntax::cursor::Cursor;
     const auto quoted = Cursor(css, css::syntax::cursor::kQuotesOnly, start).next();
-    if (quoted.piece == css::syntax::cursor::Piece::String) {
+    if (quoted.kind == css::syntax::cursor::Kind::String) {
       ++start;
       end = quoted.closed ? quoted.end - 1 : css.size();
     } else {

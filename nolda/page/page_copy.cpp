@@ -172,7 +172,7 @@ Result<RewrittenCss, Error> rewrite_css(std::string_view css, std::string_view s
     std::size_t end = n;
     using css_syntax::cursor::Cursor;
     const auto quoted = Cursor(css, css_syntax::cursor::kQuotesOnly, pos).next();
-    if (quoted.piece == css_syntax::cursor::Piece::String) {
+    if (quoted.kind == css_syntax::cursor::Kind::String) {
       out.text += css[pos];
       ++pos;
       // The closing quote stays for the next pass.

@@ -34,21 +34,21 @@ Result<void, MutateError> ensure_sheet_safe(OpKind op, std::string_view kind,
     return fail(
         refused(op, decl::Unwritable{decl::EndsEarly{std::string(text), std::string(kind), c}}));
   };
-  using syntax::cursor::Piece;
+  using syntax::cursor::Kind;
   syntax::cursor::Cursor cursor(text, syntax::cursor::Syntax{.line_breaks_end_strings = true});
   while (!cursor.done()) {
     const syntax::cursor::Step s = cursor.next();
-    if (s.piece == Piece::String && !s.closed && s.end < cursor.end())
+    if (s.kind == Kind::String && !s.closed && s.end < cursor.end())
       return fail(refused(op, decl::Unwritable{decl::Unterminated{
                                   std::string(text), std::string(kind), decl::Construct::String}}));
-    if (s.piece == Piece::Comment && !s.closed) break;  // the writers' rules refuse this
+    if (s.kind == Kind::Comment && !s.closed) break;  // the writers' rules refuse this
     const char c = text[s.start];
-    if (s.piece == Piece::Open) {
+    if (s.kind == Kind::Open) {
       open.push_back(c);
-    } else if (s.piece == Piece::Close && c == ')') {
+    } else if (s.kind == Kind::Close && c == ')') {
       if (!open.empty() && open.back() == '[') return ends_early(c);
       if (!open.empty()) open.pop_back();
-    } else if (s.piece == Piece::Close) {
+    } else if (s.kind == Kind::Close) {
       if (open.empty() || open.back() != '[') return ends_early(c);
       open.pop_back();
     }

@@ -90,11 +90,11 @@ std::string rename_animation_names(std::string_view text,
     }
     const syntax::cursor::Step s = cursor.next();
     out.append(text.substr(s.start, s.end - s.start));
-    if (s.piece == syntax::cursor::Piece::Comment) continue;
+    if (s.kind == syntax::cursor::Kind::Comment) continue;
     const char c = text[s.start];
-    if (s.piece != syntax::cursor::Piece::String && (c == '{' || c == '}' || c == ';')) {
+    if (s.kind != syntax::cursor::Kind::String && (c == '{' || c == '}' || c == ';')) {
       at_declaration_start = true;
-    } else if (s.piece == syntax::cursor::Piece::String || !is_space(c)) {
+    } else if (s.kind == syntax::cursor::Kind::String || !is_space(c)) {
       at_declaration_start = false;
     }
   }

@@ -29,7 +29,7 @@ constexpr syntax::cursor::Syntax kSheetSyntax{};
 
 // A plain byte of the cursor's text, one of `bytes`.
 bool plain(const syntax::cursor::Step& s, std::string_view text, std::string_view bytes) {
-  return s.piece == syntax::cursor::Piece::Byte &&
+  return s.kind == syntax::cursor::Kind::Byte &&
          bytes.find(text[s.start]) != std::string_view::npos;
 }
 
@@ -176,10 +176,10 @@ void Run::emit_style_rule(const StyleRule& rule, bool top_level, std::vector<std
       forms.push_back(std::move(form));
     }
   }
-  std::string piece = join(forms, ", ");
-  piece += ' ';
-  piece += rule.block;
-  out.push_back(std::move(piece));
+  std::string scoped_rule = join(forms, ", ");
+  scoped_rule += ' ';
+  scoped_rule += rule.block;
+  out.push_back(std::move(scoped_rule));
 }
 
 // A grouping rule keeps its prelude (comments dropped, layer names prefixed) around the
@@ -187,16 +187,16 @@ void Run::emit_style_rule(const StyleRule& rule, bool top_level, std::vector<std
 Result<void, ScopeError> Run::emit_group(const AtBlock& group, std::vector<std::string>& out) {
   const auto inner = items(text, group.body);
   if (!inner) return fail(ScopeError{ScopeError::NotCss{}});
-  std::vector<std::string> pieces;
+  std::vector<std::string> rules;
   for (const Item& i : *inner) {
-    if (auto r = emit(i, false, pieces); !r) return r;
+    if (auto r = emit(i, false, rules); !r) return r;
   }
   std::string prelude = without_comments(group.prelude);
   if (group.name == "layer") {
     const std::string_view rest = at_rule_parts(prelude).rest;
     if (!rest.empty()) prelude = "@layer " + prefixed_layers(rest, scope.prefix);
   }
-  out.push_back(prelude + " {\n" + join(pieces, "\n") + "\n}");
+  out.push_back(prelude + " {\n" + join(rules, "\n") + "\n}");
   return {};
 }
 
@@ -204,12 +204,12 @@ void Run::emit_keyframes(const AtBlock& rule, std::vector<std::string>& out) {
   const auto found = scoped.keyframes.find(keyframes_name(rule.prelude));
   const std::string_view renamed =
       found == scoped.keyframes.end() ? std::string_view() : std::string_view(found->second);
-  std::string piece = "@" + rule.name + " ";
-  piece += renamed;
-  piece += " {";
-  piece += rule.body;
-  piece += '}';
-  out.push_back(std::move(piece));
+  std::string renamed_rule = "@" + rule.name + " ";
+  renamed_rule += renamed;
+  renamed_rule += " {";
+  renamed_rule += rule.body;
+  renamed_rule += '}';
+  out.push_back(std::move(renamed_rule));
 }
 
 Result<void, ScopeError> Run::emit_statement(const AtStatement& statement,

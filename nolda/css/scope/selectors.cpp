@@ -76,8 +76,7 @@ std::size_t pseudo_element_start(std::string_view compound) {
   syntax::cursor::Cursor cursor(compound, kSelectorSyntax);
   while (!cursor.done()) {
     const syntax::cursor::Step s = cursor.next();
-    if (s.piece != syntax::cursor::Piece::Byte || s.depth != 0 || compound[s.start] != ':')
-      continue;
+    if (s.kind != syntax::cursor::Kind::Byte || s.depth != 0 || compound[s.start] != ':') continue;
     const std::string_view rest = compound.substr(s.start);
     if (rest.starts_with("::")) return s.start;
     for (const std::string_view legacy : kLegacy) {

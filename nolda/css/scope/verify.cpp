@@ -100,7 +100,7 @@ FirstCompound first_compound(std::string_view selector) {
   syntax::cursor::Cursor cursor(selector, kSelectorSyntax);
   while (!cursor.done()) {
     const syntax::cursor::Step s = cursor.next();
-    if (s.piece != syntax::cursor::Piece::Byte || s.depth != 0) continue;
+    if (s.kind != syntax::cursor::Kind::Byte || s.depth != 0) continue;
     if (is_combinator_char(selector[s.start]) || whitespace_at(selector, s.start) > 0) {
       i = s.start;
       break;

@@ -38,7 +38,7 @@ Step Cursor::next() {
   const char c = text_[at_];
   std::size_t after = at_ + 1;
   if (c == '"' || c == '\'') {
-    step.piece = Piece::String;
+    step.kind = Kind::String;
     step.closed = false;
     std::size_t i = at_ + 1;
     while (i < end_) {
@@ -62,20 +62,20 @@ Step Cursor::next() {
     }
     after = i;
   } else if (c == '/' && syntax_.comments && at_ + 1 < end_ && text_[at_ + 1] == '*') {
-    step.piece = Piece::Comment;
+    step.kind = Kind::Comment;
     const std::size_t close = text_.substr(0, end_).find("*/", at_ + 2);
     step.closed = close != std::string_view::npos;
     after = step.closed ? close + 2 : end_;
   } else if (c == '\\' && syntax_.escapes) {
-    step.piece = Piece::Escape;
+    step.kind = Kind::Escape;
     step.closed = at_ + 1 < end_;
     step.dangling = !step.closed;
     after = std::min(at_ + 2, end_);
   } else if (c == '(' || (syntax_.square_brackets && c == '[')) {
-    step.piece = Piece::Open;
+    step.kind = Kind::Open;
     if (depth_ < std::numeric_limits<std::size_t>::max()) ++depth_;
   } else if (c == ')' || (syntax_.square_brackets && c == ']')) {
-    step.piece = Piece::Close;
+    step.kind = Kind::Close;
     if (depth_ > 0) --depth_;
   }
   at_ = after;

@@ -1,10 +1,10 @@
 // A byte cursor over CSS text for the small scanners that read text without the tokenizer:
 // declaration lists, scoping, selector splitting, `url(` arguments.
 //
-// Each step takes one piece: a quoted string, a comment, an escape, a bracket or one plain
-// byte. The scanners do not agree on which of these their text knows (a `style` attribute
-// splitter ignores backslashes, a selector walker has no comments), so each says so in its
-// `Syntax`; what a scanner leaves out reads as plain bytes. Brackets are counted with one
+// Each step takes one construct: a quoted string, a comment, an escape, a bracket or one
+// plain byte. The scanners do not agree on which of these their text knows (a `style`
+// attribute splitter ignores backslashes, a selector walker has no comments), so each says so
+// in its `Syntax`; what a scanner leaves out reads as plain bytes. Brackets are counted with one
 // depth that never falls below zero, whatever bracket closes. Nothing is ever decoded: every
 // step is a span of the text as given.
 #pragma once
@@ -29,7 +29,7 @@ struct Syntax {
 inline constexpr Syntax kQuotesOnly{
     .comments = false, .escapes = false, .string_escapes = false, .square_brackets = false};
 
-enum class Piece : std::uint8_t {
+enum class Kind : std::uint8_t {
   Byte,     // one byte that starts none of the others
   String,   // a quote through the matching quote
   Comment,  // `/*` through `*/`
@@ -39,7 +39,7 @@ enum class Piece : std::uint8_t {
 };
 
 struct Step {
-  Piece piece = Piece::Byte;
+  Kind kind = Kind::Byte;
   std::size_t start = 0;
   std::size_t end = 0;
   std::size_t depth = 0;  // the bracket depth before the step: 0 for a `)` that closes nothing
@@ -74,11 +74,11 @@ class Cursor {
   std::size_t depth() const { return depth_; }
   std::string_view text() const { return text_; }
 
-  // Takes the piece at `at()`; at the end, an empty plain step.
+  // Takes the construct at `at()`; at the end, an empty plain step.
   Step next();
 
-  // Moves on to `to` (not before `at()`, at most `end()`), taking the bytes between as
-  // plain: for a scanner that has read them itself and knows none starts a piece.
+  // Moves on to `to` (not before `at()`, at most `end()`) without reading the bytes between,
+  // for a scanner that has read them itself; the depth stays as it was.
   void skip_to(std::size_t to);
 
  private:

@@ -8,8 +8,8 @@
 namespace nolda::css::syntax::cursor {
 namespace {
 
-// The steps of `text` as words: a letter for the piece (b byte, s string, c comment,
-// e escape, o open, x close) and the piece's text; an open or close also shows the depth
+// The steps of `text` as words: a letter for the kind (b byte, s string, c comment,
+// e escape, o open, x close) and the step's text; an open or close also shows the depth
 // it stood at, `?` marks a string or comment that did not close, `!` a dangling backslash.
 std::string steps(std::string_view text, Syntax syntax) {
   std::string out;
@@ -17,35 +17,35 @@ std::string steps(std::string_view text, Syntax syntax) {
   while (!cursor.done()) {
     const Step s = cursor.next();
     if (!out.empty()) out += ' ';
-    switch (s.piece) {
-      case Piece::Byte:
+    switch (s.kind) {
+      case Kind::Byte:
         out += 'b';
         break;
-      case Piece::String:
+      case Kind::String:
         out += 's';
         break;
-      case Piece::Comment:
+      case Kind::Comment:
         out += 'c';
         break;
-      case Piece::Escape:
+      case Kind::Escape:
         out += 'e';
         break;
-      case Piece::Open:
+      case Kind::Open:
         out += 'o';
         break;
-      case Piece::Close:
+      case Kind::Close:
         out += 'x';
         break;
     }
     out += text.substr(s.start, s.end - s.start);
-    if (s.piece == Piece::Open || s.piece == Piece::Close) out += std::to_string(s.depth);
-    if (!s.closed && s.piece != Piece::Escape) out += '?';
+    if (s.kind == Kind::Open || s.kind == Kind::Close) out += std::to_string(s.depth);
+    if (!s.closed && s.kind != Kind::Escape) out += '?';
     if (s.dangling) out += '!';
   }
   return out;
 }
 
-TEST(CssCursor, StepsOverEachPiece) {
+TEST(CssCursor, StepsOverEachConstruct) {
   const Syntax all;
   struct Case {
     std::string_view text;
@@ -100,10 +100,10 @@ TEST(CssCursor, StaysWithinItsRange) {
   //                            012345678
   const std::string_view text = "x(\"ab\")/*";
   Cursor cursor(text, Syntax{}, 1, 4);
-  EXPECT_EQ(cursor.next(), (Step{Piece::Open, 1, 2, 0, true, false}));
-  EXPECT_EQ(cursor.next(), (Step{Piece::String, 2, 4, 1, false, false}));
+  EXPECT_EQ(cursor.next(), (Step{Kind::Open, 1, 2, 0, true, false}));
+  EXPECT_EQ(cursor.next(), (Step{Kind::String, 2, 4, 1, false, false}));
   EXPECT_TRUE(cursor.done());
-  EXPECT_EQ(cursor.next(), (Step{Piece::Byte, 4, 4, 1, true, false}));
+  EXPECT_EQ(cursor.next(), (Step{Kind::Byte, 4, 4, 1, true, false}));
   EXPECT_EQ(comment_end(text, 7, 99), text.size());
   EXPECT_EQ(string_end(text, 2, 5, true), 5u);
   EXPECT_EQ(string_end(text, 2, text.size(), true), 6u);
@@ -113,7 +113,7 @@ TEST(CssCursor, SkipToTakesPlainBytes) {
   const std::string_view text = "abc(d";
   Cursor cursor(text, Syntax{});
   cursor.skip_to(3);
-  EXPECT_EQ(cursor.next().piece, Piece::Open);
+  EXPECT_EQ(cursor.next().kind, Kind::Open);
   cursor.skip_to(1);  // never backwards
   EXPECT_EQ(cursor.at(), 4u);
   cursor.skip_to(99);

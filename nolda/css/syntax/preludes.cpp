@@ -27,22 +27,22 @@ AtRuleParts at_rule_parts(std::string_view prelude) {
 }
 
 std::vector<std::string_view> split_selector_list(std::string_view text) {
-  std::vector<std::string_view> parts;
+  std::vector<std::string_view> selectors;
   auto push = [&](std::size_t from, std::size_t to) {
-    const std::string_view part = utf8::trim_unicode_whitespace(text.substr(from, to - from));
-    if (!part.empty()) parts.push_back(part);
+    const std::string_view one = utf8::trim_unicode_whitespace(text.substr(from, to - from));
+    if (!one.empty()) selectors.push_back(one);
   };
   std::size_t from = 0;
   cursor::Cursor at(text, cursor::Syntax{.comments = false, .escapes = false});
   while (!at.done()) {
     const cursor::Step s = at.next();
-    if (s.piece == cursor::Piece::Byte && s.depth == 0 && text[s.start] == ',') {
+    if (s.kind == cursor::Kind::Byte && s.depth == 0 && text[s.start] == ',') {
       push(from, s.start);
       from = s.end;
     }
   }
   push(from, text.size());
-  return parts;
+  return selectors;
 }
 
 std::string comments_as_spaces(std::string_view text) {
@@ -51,7 +51,7 @@ std::string comments_as_spaces(std::string_view text) {
   cursor::Cursor at(text, kPreludeSyntax);
   while (!at.done()) {
     const cursor::Step s = at.next();
-    if (s.piece != cursor::Piece::Comment) continue;
+    if (s.kind != cursor::Kind::Comment) continue;
     out.append(text.substr(copied, s.start - copied));
     out.push_back(' ');
     copied = s.end;
