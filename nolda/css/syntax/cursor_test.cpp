@@ -109,7 +109,7 @@ TEST(CssCursor, StaysWithinItsRange) {
   EXPECT_EQ(string_end(text, 2, text.size(), true), 6u);
 }
 
-TEST(CssCursor, SkipToTakesPlainBytes) {
+TEST(CssCursor, SkipToMovesOnWithoutReading) {
   const std::string_view text = "abc(d";
   Cursor cursor(text, Syntax{});
   cursor.skip_to(3);
