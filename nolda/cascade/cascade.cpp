@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "nolda/cascade/candidate.hpp"
-#include "nolda/css/scan/source.hpp"
 #include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
 #include "nolda/css/decl_scanner.hpp"
+#include "nolda/css/syntax/preludes.hpp"
 
 namespace nolda::cascade {
 namespace {
@@ -76,12 +76,11 @@ Cascade Cascade::make(std::shared_ptr<const Stylesheet> sheet, std::string file)
   const Stylesheet& s = *c.sheet_;
   const std::string_view source = s.source;
 
-  const css::scan::source::SourceScan scan = css::scan::source::scan_source(source);
   std::vector<std::uint32_t> line_feeds;
   for (std::size_t i = 0; i < source.size(); ++i)
     if (source[i] == '\n') line_feeds.push_back(text::span::saturate(i));
-  c.layers_ = css::scan::source::layer_order(scan);
-  const rules::ConditionIndex index(source, s.blocks, scan.blocks);
+  c.layers_ = css::model::layer_order(s);
+  const rules::ConditionIndex index(s);
 
   // The parsed selectors of every style block, kept as the parents of the rules nested in
   // it. Blocks come outer before inner, so a parent is always done before its children.
@@ -110,7 +109,7 @@ Cascade Cascade::make(std::shared_ptr<const Stylesheet> sheet, std::string file)
             if (const auto* p = std::get_if<Parsed>(&r)) parents->push_back(p->parsed);
         }
       }
-      for (std::string_view text : css::scan::source::split_selector_list(selector))
+      for (std::string_view text : css::syntax::preludes::split_selector_list(selector))
         selectors_of[b].push_back(parse_one(text, parents));
     }
 

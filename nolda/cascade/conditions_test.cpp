@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "nolda/css/scan/source.hpp"
+#include "nolda/css/model.hpp"
 
 namespace nolda::cascade::conditions {
 namespace {
@@ -84,9 +84,11 @@ TEST(CascadeResolveConditions, EmptyLayerListKnowsNoLayer) {
 
 TEST(CascadeResolveConditions, LayerFromTheStylesheetsOwnOrder) {
   const std::string_view css = "@layer base, theme; @layer theme { .a { color: red } }";
-  const css::scan::source::SourceScan scan = css::scan::source::scan_source(css);
-  const std::vector<std::string> layers = css::scan::source::layer_order(scan);
-  const std::vector<Condition> conditions = {rules::condition_of(scan.blocks.back().prelude)};
+  const css::model::Stylesheet sheet = *css::model::Stylesheet::parse(css).value;
+  const std::vector<std::string> layers = css::model::layer_order(sheet);
+  const std::optional<Condition> layer = rules::condition_of(sheet, sheet.at_rules.back());
+  ASSERT_TRUE(layer.has_value());
+  const std::vector<Condition> conditions = {*layer};
   EXPECT_EQ(resolve_conditions(conditions, std::nullopt, layers),
             Conditions(Applies{"theme", std::nullopt}));
 }

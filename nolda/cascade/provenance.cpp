@@ -34,6 +34,99 @@ void offer(std::optional<Candidate>& best, Provenance answer, const candidate::R
   if (!best || !(key < best->key)) best = Candidate{std::move(answer), key};
 }
 
+// The element as the canvas shows it and as the page tree is written; the second view
+// counts only when the page shows boards.
+struct Views {
+  select::element::ElementRef on_canvas;
+  select::element::ElementRef as_written;
+  bool boards = false;
+};
+
+// Where rule `index` matches the element: on the canvas, or only in the page tree as written.
+// Worked out once per element and rule and kept in `facts`.
+candidate::MatchFlags match_flags(const cascade::Rule& rule, std::uint32_t index,
+                                  const Views& views, candidate::NodeFacts& facts) {
+  if (const auto known = facts.matches.find(index); known != facts.matches.end())
+    return known->second;
+  const auto* parsed = std::get_if<Parsed>(&rule.selector);
+  // A `&` is matched like any other selector: at the top level it stands for the root
+  // element, in a nested rule for the parent's selectors.
+  const auto test = [&](const select::element::ElementRef& e) {
+    if (parsed == nullptr) return true;
+    if (parsed->state_pseudo_class || parsed->pseudo_element)
+      return selectors::structural_part_matches(rule, e);
+    return select::element::matches(*parsed->parsed, e);
+  };
+  candidate::MatchFlags flags;
+  flags.on_canvas = test(views.on_canvas);
+  flags.off_canvas_only = !flags.on_canvas && views.boards && test(views.as_written);
+  facts.matches.emplace(index, flags);
+  return flags;
+}
+
+// Why a rule that matches the element and whose conditions hold cannot be ranked for
+// `property`; nothing when it can.
+std::optional<Unresolved> refusal(const cascade::Rule& rule, candidate::MatchFlags flags,
+                                  const Views& views, std::string_view property) {
+  const auto* parsed = std::get_if<Parsed>(&rule.selector);
+  if (parsed == nullptr)
+    return Unresolved{UnresolvedReason::UnparsableSelector, selector_text(rule)};
+  if (flags.off_canvas_only) {
+    return Unresolved{context_reason(*views.as_written.document, views.as_written.node),
+                      parsed->text};
+  }
+  if (views.boards && names_reserved_wrapper(parsed->text))
+    return Unresolved{UnresolvedReason::ReservedWrapperName, parsed->text};
+  if (parsed->state_pseudo_class)
+    return Unresolved{UnresolvedReason::StatePseudoClass, parsed->text};
+  if (parsed->pseudo_element) return Unresolved{UnresolvedReason::PseudoElement, parsed->text};
+  for (const RuleDeclaration& d : rule.declarations) {
+    if (auto name = candidate::competes(d.name, property))
+      return Unresolved{UnresolvedReason::ShorthandCompetition, std::move(*name)};
+  }
+  return std::nullopt;
+}
+
+// Offers the rule's last declaration of `property`, if it has one, ranked with the layer
+// its conditions put it in.
+void offer_rule(std::optional<Candidate>& best, const Cascade& cascade, const cascade::Rule& rule,
+                const conditions::Applies& applies, std::string_view property) {
+  const RuleDeclaration* last = nullptr;
+  for (const RuleDeclaration& d : rule.declarations)
+    if (d.name == property) last = &d;
+  if (last == nullptr) return;
+  const Parsed& parsed = std::get<Parsed>(rule.selector);
+  const std::optional<std::string_view> layer =
+      applies.layer ? std::optional<std::string_view>(*applies.layer) : std::nullopt;
+  offer(best,
+        Rule{cascade.file(), Span{last->start, last->end}, last->line, parsed.text,
+             parsed.specificity, last->value, last->important, applies.layer, applies.media},
+        candidate::RankKey{last->important,
+                           candidate::layer_rank(last->important, layer, cascade.layers()), false,
+                           parsed.specificity, last->index});
+}
+
+// Offers the element's own `style` declaration of `property`, if it has one; refuses when a
+// declaration there competes with it.
+std::optional<Unresolved> offer_inline(std::optional<Candidate>& best, const Cascade& cascade,
+                                       const tree::page::Page& page, tree::NodeIndex node,
+                                       std::string_view property, candidate::NodeFacts& facts) {
+  if (!facts.inline_) facts.inline_ = candidate::read_inline(page.source, page.document, node);
+  const candidate::InlineDeclaration* last_inline = nullptr;
+  for (const candidate::InlineDeclaration& d : *facts.inline_) {
+    if (auto name = candidate::competes(d.name, property))
+      return Unresolved{UnresolvedReason::ShorthandCompetition, std::move(*name)};
+    if (d.name == property) last_inline = &d;
+  }
+  if (last_inline != nullptr) {
+    offer(best,
+          Inline{std::string(candidate::trimmed_text(page.source, last_inline->value)),
+                 last_inline->span, last_inline->important},
+          candidate::inline_key(last_inline->important, cascade.layers().size()));
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string_view to_wire(UnresolvedReason reason) {
@@ -99,9 +192,9 @@ Provenance provenance_at(const Cascade& cascade, const tree::page::Page& page, t
 
   const tree::Document& document = page.document;
   if (!facts.boards) facts.boards = page_has_boards(document);
-  const bool boards = *facts.boards;
-  const select::element::ElementRef on_canvas{&document, node, page.source, true, false};
-  const select::element::ElementRef as_written{&document, node, page.source, false, false};
+  const Views views{{&document, node, page.source, true, false},
+                    {&document, node, page.source, false, false},
+                    *facts.boards};
   const std::shared_ptr<const Candidates> candidates = cascade.candidates(p);
   if (!facts.reachable) facts.reachable = cascade.reachable_rules(page.source, document, node);
 
@@ -109,24 +202,7 @@ Provenance provenance_at(const Cascade& cascade, const tree::page::Page& page, t
   for (const std::uint32_t index : *facts.reachable) {
     if (!candidates->contains(index)) continue;
     const cascade::Rule& rule = cascade.rules()[index];
-    const auto* parsed = std::get_if<Parsed>(&rule.selector);
-
-    auto known = facts.matches.find(index);
-    if (known == facts.matches.end()) {
-      // A `&` is matched like any other selector: at the top level it stands for the root
-      // element, in a nested rule for the parent's selectors.
-      const auto test = [&](const select::element::ElementRef& e) {
-        if (parsed == nullptr) return true;
-        if (parsed->state_pseudo_class || parsed->pseudo_element)
-          return selectors::structural_part_matches(rule, e);
-        return select::element::matches(*parsed->parsed, e);
-      };
-      candidate::MatchFlags flags;
-      flags.on_canvas = test(on_canvas);
-      flags.off_canvas_only = !flags.on_canvas && boards && test(as_written);
-      known = facts.matches.emplace(index, flags).first;
-    }
-    const candidate::MatchFlags flags = known->second;
+    const candidate::MatchFlags flags = match_flags(rule, index, views, facts);
     if (!flags.on_canvas && !flags.off_canvas_only) continue;
 
     const conditions::Conditions verdict =
@@ -134,47 +210,12 @@ Provenance provenance_at(const Cascade& cascade, const tree::page::Page& page, t
     if (std::holds_alternative<conditions::NotApplies>(verdict)) continue;
     if (const auto* unknown = std::get_if<conditions::Unknown>(&verdict))
       return Unresolved{UnresolvedReason::ConditionalRule, unknown->label};
-    const auto& applies = std::get<conditions::Applies>(verdict);
 
-    if (parsed == nullptr)
-      return Unresolved{UnresolvedReason::UnparsableSelector, selector_text(rule)};
-    if (flags.off_canvas_only) return Unresolved{context_reason(document, node), parsed->text};
-    if (boards && names_reserved_wrapper(parsed->text))
-      return Unresolved{UnresolvedReason::ReservedWrapperName, parsed->text};
-    if (parsed->state_pseudo_class)
-      return Unresolved{UnresolvedReason::StatePseudoClass, parsed->text};
-    if (parsed->pseudo_element) return Unresolved{UnresolvedReason::PseudoElement, parsed->text};
-    for (const RuleDeclaration& d : rule.declarations) {
-      if (auto name = candidate::competes(d.name, p))
-        return Unresolved{UnresolvedReason::ShorthandCompetition, std::move(*name)};
-    }
-    const RuleDeclaration* last = nullptr;
-    for (const RuleDeclaration& d : rule.declarations)
-      if (d.name == p) last = &d;
-    if (last == nullptr) continue;
-    const std::optional<std::string_view> layer =
-        applies.layer ? std::optional<std::string_view>(*applies.layer) : std::nullopt;
-    offer(best,
-          Rule{cascade.file(), Span{last->start, last->end}, last->line, parsed->text,
-               parsed->specificity, last->value, last->important, applies.layer, applies.media},
-          candidate::RankKey{last->important,
-                             candidate::layer_rank(last->important, layer, cascade.layers()), false,
-                             parsed->specificity, last->index});
+    if (std::optional<Unresolved> refused = refusal(rule, flags, views, p)) return *refused;
+    offer_rule(best, cascade, rule, std::get<conditions::Applies>(verdict), p);
   }
-
-  if (!facts.inline_) facts.inline_ = candidate::read_inline(page.source, document, node);
-  const candidate::InlineDeclaration* last_inline = nullptr;
-  for (const candidate::InlineDeclaration& d : *facts.inline_) {
-    if (auto name = candidate::competes(d.name, p))
-      return Unresolved{UnresolvedReason::ShorthandCompetition, std::move(*name)};
-    if (d.name == p) last_inline = &d;
-  }
-  if (last_inline != nullptr) {
-    offer(best,
-          Inline{std::string(candidate::trimmed_text(page.source, last_inline->value)),
-                 last_inline->span, last_inline->important},
-          candidate::inline_key(last_inline->important, cascade.layers().size()));
-  }
+  if (std::optional<Unresolved> refused = offer_inline(best, cascade, page, node, p, facts))
+    return *refused;
   if (!best) return None{};
   return std::move(best->answer);
 }

@@ -5,11 +5,12 @@
 #include <utility>
 
 #include "nolda/core/utf8.hpp"
+#include "nolda/css/syntax/preludes.hpp"
 
 namespace nolda::cascade::rules {
 
 Condition condition_of(std::string_view prelude) {
-  const css::scan::source::AtRuleParts parts = css::scan::source::at_rule_parts(prelude);
+  const css::syntax::preludes::AtRuleParts parts = css::syntax::preludes::at_rule_parts(prelude);
   if (parts.name == "media") return Media{std::string(parts.rest)};
   if (parts.name == "layer") {
     if (parts.rest.find('.') != std::string_view::npos) {
@@ -70,62 +71,52 @@ bool strictly_inside(Span inner, std::uint64_t start, std::uint64_t end) {
 
 }  // namespace
 
-std::vector<Condition> conditions_of(std::string_view source,
-                                     std::span<const css::model::Block> blocks,
-                                     std::span<const css::scan::source::ScannedBlock> scanned,
-                                     std::size_t rule, const std::optional<NestedAtRule>& at_rule) {
+std::optional<Condition> condition_of(const css::model::Stylesheet& sheet,
+                                      const css::model::AtRule& rule) {
+  if (!rule.closed) return std::nullopt;
+  const std::optional<std::string> head = css::model::head_text(sheet, rule);
+  if (!head) return std::nullopt;
+  return condition_of(*head);
+}
+
+std::vector<Condition> conditions_of(const css::model::Stylesheet& sheet, std::size_t rule,
+                                     const std::optional<NestedAtRule>& at_rule) {
+  const auto& blocks = sheet.blocks;
   if (rule >= blocks.size()) return {};
   const Span rule_body = blocks[rule].body;
   const Span x = at_rule ? at_rule->body : rule_body;
 
   std::vector<std::pair<std::uint64_t, Condition>> keyed;
-  for (const css::scan::source::ScannedBlock& s : scanned) {
-    if (!s.prelude.starts_with('@')) continue;
-    if (s.start < x.start && x.end < s.end) keyed.emplace_back(s.start, condition_of(s.prelude));
+  for (const css::model::AtRule& a : sheet.at_rules) {
+    if (!strictly_inside(x, a.block.start, a.block.end)) continue;
+    if (std::optional<Condition> c = condition_of(sheet, a)) keyed.emplace_back(a.block.start, *c);
   }
-  if (const auto outer = innermost_style_rule(source, blocks, rule_body)) {
+  if (const auto outer = innermost_style_rule(sheet.source, blocks, rule_body)) {
     keyed.emplace_back(blocks[*outer].body.start, Unsupported{std::string(kNestingLabel)});
   }
   if (at_rule) keyed.emplace_back(at_rule->body.start, condition_of(at_rule->prelude));
   return ordered(std::move(keyed));
 }
 
-ConditionIndex::ConditionIndex(std::string_view source, std::span<const css::model::Block> blocks,
-                               std::span<const css::scan::source::ScannedBlock> scanned)
-    : blocks_(blocks),
-      scanned_(scanned),
-      style_parent_(blocks.size()),
-      at_rules_around_(blocks.size()) {
-  // The `@` blocks of the scan by where they begin (the scan lists them by where they end).
-  std::vector<std::uint32_t> at_blocks;
-  for (std::size_t i = 0; i < scanned.size(); ++i)
-    if (scanned[i].prelude.starts_with('@')) at_blocks.push_back(static_cast<std::uint32_t>(i));
-  std::stable_sort(at_blocks.begin(), at_blocks.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return scanned[a].start < scanned[b].start;
-  });
+ConditionIndex::ConditionIndex(const css::model::Stylesheet& sheet)
+    : sheet_(sheet), style_parent_(sheet.blocks.size()) {
+  at_rule_conditions_.reserve(sheet.at_rules.size());
+  for (const css::model::AtRule& a : sheet.at_rules)
+    at_rule_conditions_.push_back(condition_of(sheet, a));
 
-  // Blocks are in order of where their bodies begin. A block still on a stack when a later
+  // Blocks are in order of where their bodies begin. A block still on the stack when a later
   // one begins either encloses it or ends exactly where it ends (an unclosed block runs to
   // the end of the text): containment is tested strictly, as the single questions do.
+  const auto& blocks = sheet.blocks;
   std::vector<std::size_t> open_blocks;
-  std::vector<std::uint32_t> open_at;
-  std::size_t next_at = 0;
   for (std::size_t b = 0; b < blocks.size(); ++b) {
     const Span body = blocks[b].body;
-    while (next_at < at_blocks.size() && scanned[at_blocks[next_at]].start < body.start) {
-      const std::uint32_t a = at_blocks[next_at++];
-      while (!open_at.empty() && scanned[open_at.back()].end <= scanned[a].start) open_at.pop_back();
-      open_at.push_back(a);
-    }
-    while (!open_at.empty() && scanned[open_at.back()].end <= body.start) open_at.pop_back();
-    for (const std::uint32_t a : open_at)
-      if (strictly_inside(body, scanned[a].start, scanned[a].end)) at_rules_around_[b].push_back(a);
-
     while (!open_blocks.empty() && blocks[open_blocks.back()].body.end <= body.start)
       open_blocks.pop_back();
     for (auto it = open_blocks.rbegin(); it != open_blocks.rend(); ++it) {
       const Span outer = blocks[*it].body;
-      if (strictly_inside(body, outer.start, outer.end) && is_style_block(source, blocks[*it])) {
+      if (strictly_inside(body, outer.start, outer.end) &&
+          is_style_block(sheet.source, blocks[*it])) {
         style_parent_[b] = *it;
         break;
       }
@@ -134,29 +125,34 @@ ConditionIndex::ConditionIndex(std::string_view source, std::span<const css::mod
   }
 }
 
+std::vector<std::pair<std::uint64_t, Condition>> ConditionIndex::around(std::size_t block) const {
+  std::vector<std::pair<std::uint64_t, Condition>> keyed;
+  for (const std::uint32_t a : sheet_.blocks[block].at_rules) {
+    if (a < at_rule_conditions_.size() && at_rule_conditions_[a])
+      keyed.emplace_back(sheet_.at_rules[a].block.start, *at_rule_conditions_[a]);
+  }
+  return keyed;
+}
+
 std::optional<std::size_t> ConditionIndex::innermost_style_rule(std::size_t block) const {
   return block < style_parent_.size() ? style_parent_[block] : std::nullopt;
 }
 
 std::vector<Condition> ConditionIndex::conditions_of(std::size_t rule) const {
-  if (rule >= blocks_.size()) return {};
-  std::vector<std::pair<std::uint64_t, Condition>> keyed;
-  for (const std::uint32_t a : at_rules_around_[rule])
-    keyed.emplace_back(scanned_[a].start, condition_of(scanned_[a].prelude));
+  if (rule >= sheet_.blocks.size()) return {};
+  std::vector<std::pair<std::uint64_t, Condition>> keyed = around(rule);
   if (const auto outer = style_parent_[rule])
-    keyed.emplace_back(blocks_[*outer].body.start, Unsupported{std::string(kNestingLabel)});
+    keyed.emplace_back(sheet_.blocks[*outer].body.start, Unsupported{std::string(kNestingLabel)});
   return ordered(std::move(keyed));
 }
 
 std::vector<Condition> ConditionIndex::conditions_of(std::size_t rule, std::size_t at_rule,
                                                      std::string_view prelude) const {
-  if (rule >= blocks_.size() || at_rule >= blocks_.size()) return {};
-  std::vector<std::pair<std::uint64_t, Condition>> keyed;
-  for (const std::uint32_t a : at_rules_around_[at_rule])
-    keyed.emplace_back(scanned_[a].start, condition_of(scanned_[a].prelude));
+  if (rule >= sheet_.blocks.size() || at_rule >= sheet_.blocks.size()) return {};
+  std::vector<std::pair<std::uint64_t, Condition>> keyed = around(at_rule);
   if (const auto outer = style_parent_[rule])
-    keyed.emplace_back(blocks_[*outer].body.start, Unsupported{std::string(kNestingLabel)});
-  keyed.emplace_back(blocks_[at_rule].body.start, condition_of(prelude));
+    keyed.emplace_back(sheet_.blocks[*outer].body.start, Unsupported{std::string(kNestingLabel)});
+  keyed.emplace_back(sheet_.blocks[at_rule].body.start, condition_of(prelude));
   return ordered(std::move(keyed));
 }
 

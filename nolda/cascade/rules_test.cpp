@@ -15,16 +15,7 @@ namespace {
 using css::model::Block;
 using css::model::Stylesheet;
 
-struct Read {
-  Stylesheet sheet;
-  css::scan::source::SourceScan scan;
-};
-
-Read read(std::string_view css) {
-  Stylesheet sheet = *Stylesheet::parse(css).value;
-  css::scan::source::SourceScan scan = css::scan::source::scan_source(sheet.source);
-  return Read{std::move(sheet), std::move(scan)};
-}
+Stylesheet read(std::string_view css) { return *Stylesheet::parse(css).value; }
 
 // The index of the first block whose selector text is `selector`.
 std::optional<std::size_t> block_named(const Stylesheet& sheet, std::string_view selector) {
@@ -141,10 +132,10 @@ TEST(CascadeConditionsOf, StyleRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.css);
-    const Read r = read(c.css);
-    const auto rule = block_named(r.sheet, c.rule);
+    const Stylesheet sheet = read(c.css);
+    const auto rule = block_named(sheet, c.rule);
     ASSERT_TRUE(rule.has_value());
-    EXPECT_EQ(conditions_of(r.sheet.source, r.sheet.blocks, r.scan.blocks, *rule), c.conditions);
+    EXPECT_EQ(conditions_of(sheet, *rule), c.conditions);
   }
 }
 
@@ -180,38 +171,35 @@ TEST(CascadeConditionsOf, DeclarationsInsideANestedAtRule) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.css);
-    const Read r = read(c.css);
-    const auto rule = block_named(r.sheet, c.rule);
-    const auto at = block_named(r.sheet, c.at_rule);
+    const Stylesheet sheet = read(c.css);
+    const auto rule = block_named(sheet, c.rule);
+    const auto at = block_named(sheet, c.at_rule);
     ASSERT_TRUE(rule.has_value());
     ASSERT_TRUE(at.has_value());
-    const NestedAtRule nested{r.sheet.blocks[*at].body,
-                              r.sheet.text_at(r.sheet.blocks[*at].selector)};
-    EXPECT_EQ(conditions_of(r.sheet.source, r.sheet.blocks, r.scan.blocks, *rule, nested),
-              c.conditions);
+    const NestedAtRule nested{sheet.blocks[*at].body, sheet.text_at(sheet.blocks[*at].selector)};
+    EXPECT_EQ(conditions_of(sheet, *rule, nested), c.conditions);
   }
 }
 
 TEST(CascadeConditionsOf, OutOfRangeRuleHasNoConditions) {
-  const Read r = read("@media print { .a { color: red } }");
-  EXPECT_TRUE(conditions_of(r.sheet.source, r.sheet.blocks, r.scan.blocks, 99).empty());
+  const Stylesheet sheet = read("@media print { .a { color: red } }");
+  EXPECT_TRUE(conditions_of(sheet, 99).empty());
 }
 
 // The one-sweep index answers every block exactly as the single questions do.
-void expect_index_agrees(const Read& r) {
-  const std::string_view source = r.sheet.source;
-  const auto& blocks = r.sheet.blocks;
-  const ConditionIndex index(source, blocks, r.scan.blocks);
+void expect_index_agrees(const Stylesheet& sheet) {
+  const std::string_view source = sheet.source;
+  const auto& blocks = sheet.blocks;
+  const ConditionIndex index(sheet);
   for (std::size_t b = 0; b < blocks.size(); ++b) {
     SCOPED_TRACE(b);
     const auto parent = innermost_style_rule(source, blocks, blocks[b].body);
     ASSERT_EQ(index.innermost_style_rule(b), parent);
-    ASSERT_EQ(index.conditions_of(b), conditions_of(source, blocks, r.scan.blocks, b));
+    ASSERT_EQ(index.conditions_of(b), conditions_of(sheet, b));
     if (parent) {
-      const std::string_view prelude = r.sheet.text_at(blocks[b].selector);
+      const std::string_view prelude = sheet.text_at(blocks[b].selector);
       const NestedAtRule nested{blocks[b].body, prelude};
-      ASSERT_EQ(index.conditions_of(*parent, b, prelude),
-                conditions_of(source, blocks, r.scan.blocks, *parent, nested));
+      ASSERT_EQ(index.conditions_of(*parent, b, prelude), conditions_of(sheet, *parent, nested));
     }
   }
   EXPECT_TRUE(index.conditions_of(blocks.size()).empty());

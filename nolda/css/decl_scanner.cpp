@@ -1,23 +1,21 @@
 #include "nolda/css/decl_scanner.hpp"
-#include "nolda/core/ascii.hpp"
-#include "nolda/core/utf8.hpp"
 
-#include <limits>
+#include "nolda/core/ascii.hpp"
+#include "nolda/css/syntax/cursor.hpp"
 
 namespace nolda::css::decl_scanner {
 namespace {
 
-// The offset just after the `*/` that closes a comment whose `/*` starts at `open`, or `to`.
-std::size_t comment_end(std::string_view text, std::size_t open, std::size_t to) {
-  std::string_view rest = text.substr(0, to);
-  std::size_t close = rest.find("*/", open + 2);
-  return close == std::string_view::npos ? to : close + 2;
-}
+using syntax::cursor::Cursor;
+using syntax::cursor::Kind;
+using syntax::cursor::Step;
+using syntax::cursor::Syntax;
 
-bool starts_comment(std::string_view text, std::size_t at, std::size_t to) {
-  return at + 1 < to && text[at] == '/' && text[at + 1] == '*';
-}
-
+// A declaration list knows comments, parentheses and quoted strings; a backslash means
+// nothing to it.
+constexpr Syntax kListSyntax{.escapes = false, .string_escapes = false, .square_brackets = false};
+// The search for `!important` steps over escapes too, so an escaped `!` is no marker.
+constexpr Syntax kImportantSyntax{.square_brackets = false};
 
 // Adds the base to a span's ends, saturating, and keeps the end from falling before the start.
 Span shifted(Range r, ByteOffset base) {
@@ -27,6 +25,11 @@ Span shifted(Range r, ByteOffset base) {
   return Span{start, end};
 }
 
+// A plain byte outside every bracket.
+bool top_level(const Step& s, std::string_view text, char c) {
+  return s.kind == Kind::Byte && s.depth == 0 && text[s.start] == c;
+}
+
 }  // namespace
 
 Range trim_range(std::string_view text, std::size_t from, std::size_t to) {
@@ -34,23 +37,13 @@ Range trim_range(std::string_view text, std::size_t from, std::size_t to) {
   if (from >= to) return Range{from, from};
   std::optional<std::size_t> first;
   std::size_t last_end = from;
-  std::size_t i = from;
-  while (i < to) {
-    char c = text[i];
-    if (is_css_space(c)) {
-      ++i;
-    } else if (starts_comment(text, i, to)) {
-      i = comment_end(text, i, to);
-    } else if (c == '"' || c == '\'') {
-      if (!first) first = i;
-      std::size_t close = text.substr(0, to).find(c, i + 1);
-      i = close == std::string_view::npos ? to : close + 1;
-      last_end = i;
-    } else {
-      if (!first) first = i;
-      ++i;
-      last_end = i;
-    }
+  Cursor cursor(text, kListSyntax, from, to);
+  while (!cursor.done()) {
+    const Step s = cursor.next();
+    if (s.kind == Kind::Comment) continue;
+    if (s.kind == Kind::Byte && is_css_space(text[s.start])) continue;
+    if (!first) first = s.start;
+    last_end = s.end;
   }
   if (!first) return Range{from, from};
   return Range{*first, last_end};
@@ -61,33 +54,10 @@ std::optional<std::size_t> important_start(std::string_view text, std::size_t fr
   if (to > text.size()) to = text.size();
   if (from >= to) return std::nullopt;
   std::optional<std::size_t> bang;
-  std::size_t depth = 0;
-  char quote = 0;
-  std::size_t i = from;
-  while (i < to) {
-    char c = text[i];
-    if (c == '\\') {
-      i += 2;
-      continue;
-    }
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-      ++i;
-      continue;
-    }
-    if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '(') {
-      if (depth < std::numeric_limits<std::size_t>::max()) ++depth;
-    } else if (c == ')') {
-      if (depth > 0) --depth;
-    } else if (starts_comment(text, i, to)) {
-      i = comment_end(text, i, to);
-      continue;
-    } else if (c == '!' && depth == 0) {
-      bang = i;
-    }
-    ++i;
+  Cursor cursor(text, kImportantSyntax, from, to);
+  while (!cursor.done()) {
+    const Step s = cursor.next();
+    if (top_level(s, text, '!')) bang = s.start;
   }
   if (!bang) return std::nullopt;
   Range rest = trim_range(text, *bang + 1, to);
@@ -96,7 +66,6 @@ std::optional<std::size_t> important_start(std::string_view text, std::size_t fr
   }
   return bang;
 }
-
 void push_declaration(std::string_view text, std::size_t start, std::size_t end,
                       std::optional<std::size_t> colon, ByteOffset base,
                       std::vector<Declaration>& out) {
@@ -117,33 +86,16 @@ std::vector<Declaration> scan_declarations(std::string_view text, ByteOffset bas
   std::vector<Declaration> out;
   std::size_t start = 0;
   std::optional<std::size_t> colon;
-  std::size_t depth = 0;
-  char quote = 0;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    char c = text[i];
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-      ++i;
-      continue;
-    }
-    if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '(') {
-      if (depth < std::numeric_limits<std::size_t>::max()) ++depth;
-    } else if (c == ')') {
-      if (depth > 0) --depth;
-    } else if (starts_comment(text, i, text.size())) {
-      i = comment_end(text, i, text.size());
-      continue;
-    } else if (c == ':' && depth == 0) {
-      if (!colon) colon = i;
-    } else if (c == ';' && depth == 0) {
-      push_declaration(text, start, i, colon, base, out);
-      start = i + 1;
+  Cursor cursor(text, kListSyntax);
+  while (!cursor.done()) {
+    const Step s = cursor.next();
+    if (top_level(s, text, ':')) {
+      if (!colon) colon = s.start;
+    } else if (top_level(s, text, ';')) {
+      push_declaration(text, start, s.start, colon, base, out);
+      start = s.end;
       colon.reset();
     }
-    ++i;
   }
   push_declaration(text, start, text.size(), colon, base, out);
   return out;

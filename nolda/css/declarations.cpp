@@ -3,10 +3,9 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-#include <limits>
-
 #include "nolda/core/utf8.hpp"
 #include "nolda/css/decl_scanner.hpp"
+#include "nolda/css/syntax/cursor.hpp"
 
 namespace nolda::css::declarations {
 
@@ -161,47 +160,36 @@ Result<void, Unwritable> ensure_property(std::string_view name) {
 
 Result<void, Unwritable> ensure_writable(std::string_view terminators, std::string_view kind,
                                          std::string_view text) {
+  using syntax::cursor::Kind;
   if (is_blank(text)) return fail(Unwritable{Empty{std::string(kind)}});
-  std::size_t depth = 0;
-  char quote = 0;
-  bool dangling_escape = false;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c == '\\') {
-      if (i + 1 >= text.size()) dangling_escape = true;
-      i += 2;
-      continue;
-    }
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-      ++i;
-      continue;
-    }
-    if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '(') {
-      if (depth < std::numeric_limits<std::size_t>::max()) ++depth;
-    } else if (c == ')') {
-      if (depth == 0) return fail(ends_early(text, kind, ')'));
-      --depth;
-    } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
-      std::size_t close = text.find("*/", i + 2);
-      if (close == std::string_view::npos) {
-        return fail(unterminated(text, kind, Construct::Comment));
+  syntax::cursor::Cursor cursor(text, syntax::cursor::Syntax{.square_brackets = false});
+  syntax::cursor::Step last;
+  while (!cursor.done()) {
+    last = cursor.next();
+    switch (last.kind) {
+      case Kind::Close:
+        if (last.depth == 0) return fail(ends_early(text, kind, ')'));
+        break;
+      case Kind::Comment:
+        if (!last.closed) return fail(unterminated(text, kind, Construct::Comment));
+        break;
+      case Kind::Byte: {
+        const char c = text[last.start];
+        if (c == ';' && last.depth == 0) return fail(ends_early(text, kind, ';'));
+        if (terminators.find(c) != std::string_view::npos) return fail(ends_early(text, kind, c));
+        break;
       }
-      i = close + 2;
-      continue;
-    } else if (c == ';' && depth == 0) {
-      return fail(ends_early(text, kind, ';'));
-    } else if (terminators.find(c) != std::string_view::npos) {
-      return fail(ends_early(text, kind, c));
+      case Kind::String:
+      case Kind::Escape:
+      case Kind::Open:
+        break;
     }
-    ++i;
   }
-  if (dangling_escape) return fail(unterminated(text, kind, Construct::Escape));
-  if (quote != 0) return fail(unterminated(text, kind, Construct::String));
-  if (depth > 0) return fail(unterminated(text, kind, Construct::Function));
+  // Only the last step can be cut short by the end of the text.
+  if (last.dangling) return fail(unterminated(text, kind, Construct::Escape));
+  if (last.kind == Kind::String && !last.closed)
+    return fail(unterminated(text, kind, Construct::String));
+  if (cursor.depth() > 0) return fail(unterminated(text, kind, Construct::Function));
   return {};
 }
 

@@ -2,11 +2,14 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "nolda/core/utf8.hpp"
 #include "nolda/css/syntax/parse.hpp"
+#include "nolda/css/syntax/preludes.hpp"
 #include "nolda/css/syntax/tree.hpp"
 #include "nolda/text/lines.hpp"
 
@@ -181,6 +184,53 @@ std::optional<Declaration> declaration_of(const Tree& tree, NodeId item) {
   return d;
 }
 
+bool ends_item(TokenKind kind) {
+  return kind == TokenKind::Semicolon || kind == TokenKind::LeftBrace ||
+         kind == TokenKind::RightBrace;
+}
+
+// The at-rule node `id`: its head, its block and how it ends.
+AtRule at_rule_of(const Tree& tree, NodeId id) {
+  const syntax::Node& rule = tree.node(id);
+  AtRule at;
+  // The head starts after the `;`, `{` or `}` before the rule: a `<!--` or `-->` between
+  // belongs to it.
+  std::uint32_t before = rule.first_token;
+  while (before > 0 && !ends_item(tree.tokens[before - 1].kind)) --before;
+  const ByteOffset start = before > 0 ? tree.tokens[before - 1].end : 0;
+  ByteOffset end = trimmed(tree, id).end;
+  const NodeId prelude = first_child_of_kind(tree, id, NodeKind::Prelude);
+  if (prelude != kNoNode && tree.node(prelude).end_token < tree.tokens.size())
+    end = tree.tokens[tree.node(prelude).end_token].start;
+  at.head = ordered(Span{start, end});
+  at.block = Span::empty_at(at.head.end);
+  if (const NodeId block = first_child_of_kind(tree, id, NodeKind::Block); block != kNoNode) {
+    const syntax::Node& b = tree.node(block);
+    at.block = trimmed(tree, block);
+    // The block took its own `}` when one token follows its list.
+    const NodeId list = b.first_child;
+    at.closed = list != kNoNode && b.end_token == tree.node(list).end_token + 1 &&
+                tree.tokens[b.end_token - 1].kind == TokenKind::RightBrace;
+  } else {
+    const std::optional<std::uint32_t> last = rule.last_token();
+    at.terminated = last && tree.tokens[*last].kind == TokenKind::Semicolon;
+  }
+  return at;
+}
+
+// The at-rules around the rule of `block` (a Block node), outermost first, by the indices
+// `at_rule_index` gives their nodes.
+std::vector<std::uint32_t> at_rules_around(const Tree& tree, NodeId block,
+                                           const std::vector<std::uint32_t>& at_rule_index) {
+  std::vector<std::uint32_t> out;
+  const NodeId rule = tree.node(block).parent;
+  if (rule == kNoNode) return out;
+  for (NodeId up = tree.node(rule).parent; up != kNoNode; up = tree.node(up).parent)
+    if (tree.node(up).kind == NodeKind::AtRule) out.push_back(at_rule_index[up]);
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
 Block block_of(const Tree& tree, NodeId list) {
   const NodeId block = tree.node(list).parent;
   Block b;
@@ -233,6 +283,7 @@ ParseOutcome<Stylesheet> read(std::string&& source) {
   Stylesheet sheet;
   sheet.source = std::move(source);
   sheet.blocks = std::move(scanned.blocks);
+  sheet.at_rules = std::move(scanned.at_rules);
   sheet.clean = true;
   for (const Diagnostic& d : out.diagnostics)
     if (d.is_error()) sheet.clean = false;
@@ -251,12 +302,20 @@ Scanned scan(std::string_view source) {
   if (source.size() >= 3 && source.substr(0, 3) == kByteOrderMark)
     out.diagnostics.push_back(Diagnostic{std::string(model::kByteOrderMarkMessage), std::nullopt,
                                          Span::empty_at(0), Severity::Warning});
+  // The index in `out.at_rules` of each at-rule node; the walk meets an at-rule before the
+  // blocks inside it.
+  std::vector<std::uint32_t> at_rule_index(tree.nodes.size());
   syntax::walk(tree, [&](NodeId id) {
-    if (not_understood(tree.node(id).kind)) {
+    const NodeKind kind = tree.node(id).kind;
+    if (not_understood(kind)) {
       out.diagnostics.push_back(Diagnostic{std::string(model::kNotUnderstoodMessage), std::nullopt,
                                            trimmed(tree, id), Severity::Error});
+    } else if (kind == NodeKind::AtRule) {
+      at_rule_index[id] = static_cast<std::uint32_t>(out.at_rules.size());
+      out.at_rules.push_back(at_rule_of(tree, id));
     } else if (makes_block(tree, id)) {
       out.blocks.push_back(block_of(tree, id));
+      out.blocks.back().at_rules = at_rules_around(tree, tree.node(id).parent, at_rule_index);
     }
   });
   for (const Block& b : out.blocks) {
@@ -285,6 +344,43 @@ bool is_char_boundary(std::string_view source, std::size_t offset) {
     return char_length(source, at) <= back;
   }
   return true;
+}
+
+std::optional<std::string> head_text(const Stylesheet& sheet, const AtRule& rule) {
+  const std::string_view head = sheet.text_at(rule.head);
+  std::string text;
+  if (rule.terminated) {
+    text = std::string(utf8::trim_unicode_whitespace(head));
+  } else if (rule.closed) {
+    text = syntax::preludes::comments_as_spaces(head);
+  }
+  if (!text.starts_with('@')) return std::nullopt;
+  return text;
+}
+
+std::vector<std::string> layer_order(const Stylesheet& sheet) {
+  std::vector<std::string> layers;
+  for (const AtRule& rule : sheet.at_rules) {
+    const std::optional<std::string> head = head_text(sheet, rule);
+    if (!head) continue;
+    const syntax::preludes::AtRuleParts parts = syntax::preludes::at_rule_parts(*head);
+    if (parts.name != "layer") continue;
+    // A block naming several layers is no layer block.
+    if (rule.closed && parts.rest.find(',') != std::string_view::npos) continue;
+    std::size_t from = 0;
+    while (from <= parts.rest.size()) {
+      std::size_t comma = parts.rest.find(',', from);
+      if (comma == std::string_view::npos) comma = parts.rest.size();
+      const std::string_view name =
+          utf8::trim_unicode_whitespace(parts.rest.substr(from, comma - from));
+      if (!name.empty() && name.find('.') == std::string_view::npos &&
+          std::find(layers.begin(), layers.end(), name) == layers.end()) {
+        layers.emplace_back(name);
+      }
+      from = comma + 1;
+    }
+  }
+  return layers;
 }
 
 std::string no_value_message(std::string_view name) {

@@ -12,11 +12,15 @@
 //     `span` within `statement` and `statement` within `extent`;
 //   - every `statement` of a block lies within its `body`, and `selector` ends at or
 //     before the start of `body`;
-//   - `blocks` is in increasing order of the start of `body`.
+//   - `blocks` is in increasing order of the start of `body`;
+//   - an at-rule's `head` ends where its `block` starts; a block's `at_rules` are at-rules
+//     whose `block` holds its `body`.
 // Importance is not a field: a declaration is important when its `span` ends after its
 // `value` (the text between holds `!important`).
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +42,20 @@ struct Declaration {
   bool operator==(const Declaration&) const = default;
 };
 
+// One at-rule, at any depth, with or without a block: the conditions, layers and imports
+// around the blocks, which the blocks alone do not show.
+struct AtRule {
+  // From just after the `;`, `{` or `}` before the rule (the start of the text when there is
+  // none), so with the white space and comments in front of its `@`, to the start of the
+  // `{`, `;` or other token that ends its prelude.
+  Span head;
+  Span block;               // from the `{` through the `}`; empty at the end of `head` when none
+  bool closed = false;      // the block ends with its own `}`
+  bool terminated = false;  // the rule ends with `;`
+
+  bool operator==(const AtRule&) const = default;
+};
+
 // One brace block that holds declarations: a style rule at any depth, a keyframe, an
 // at-rule whose body holds declarations (`@font-face`, `@page`, a conditional rule nested
 // in a style rule). Grouping rules at the top level and `@keyframes` are not blocks; the
@@ -47,6 +65,9 @@ struct Block {
   Span selector;        // the trimmed prelude (`.a, .b`, `@font-face`, `from`); empty when none
   Span body;            // from the opening `{` through the closing `}`
   bool nested = false;  // the rule lies inside another brace block
+  // The at-rules whose blocks hold this one (not the rule's own), outermost first: indices
+  // into the stylesheet's `at_rules`.
+  std::vector<std::uint32_t> at_rules;
 
   bool operator==(const Block&) const = default;
 };
@@ -54,7 +75,8 @@ struct Block {
 struct Stylesheet {
   std::string source;         // the stylesheet exactly as given
   std::vector<Block> blocks;  // in order of the start of `body`; nesting shows in `nested`
-  bool clean = true;          // no diagnostic of the read is an error
+  std::vector<AtRule> at_rules;  // in source order
+  bool clean = true;             // no diagnostic of the read is an error
 
   bool operator==(const Stylesheet&) const = default;
 
@@ -94,6 +116,7 @@ std::string no_value_message(std::string_view name);
 // The agent tools call it directly when they want the blocks of a text they do not keep.
 struct Scanned {
   std::vector<Block> blocks;     // in pre-order of their declaration lists
+  std::vector<AtRule> at_rules;  // in pre-order
   std::vector<Diagnostic> diagnostics;  // no `line` set
 
   bool operator==(const Scanned&) const = default;
@@ -104,5 +127,15 @@ struct Scanned {
 // declaration with an empty value, block by block. Never fails.
 Scanned scan(std::string_view source);
 
+// The prelude of `rule` as the readers of a sheet's statements and blocks take it, beginning
+// with its `@`: a statement's (ended by `;`) trimmed text as written, a closed block's text
+// with each comment as one space, trimmed. Nothing for a rule that is neither, nor for a
+// statement with a comment in front of it, which the comment hides.
+std::optional<std::string> head_text(const Stylesheet& sheet, const AtRule& rule);
+
+// The cascade layer names of a stylesheet in the order they are first declared, from
+// `@layer a, b;` statements and `@layer a { … }` blocks (a block naming several layers is
+// not a layer block and does not count). Dotted names are left out; names keep their case.
+std::vector<std::string> layer_order(const Stylesheet& sheet);
 
 }  // namespace nolda::css::model

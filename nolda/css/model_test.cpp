@@ -60,6 +60,30 @@ void expect_guarantees(const Stylesheet& s, const std::vector<Diagnostic>& diagn
       EXPECT_EQ(d.terminated, d.statement.end > d.span.end);
     }
   }
+  for (std::size_t i = 0; i < s.at_rules.size(); ++i) {
+    const AtRule& a = s.at_rules[i];
+    SCOPED_TRACE(fmt::format("at-rule {} head {}", i, a.head));
+    ASSERT_TRUE(good(a.head));
+    ASSERT_TRUE(good(a.block));
+    EXPECT_EQ(a.head.end, a.block.start);
+    EXPECT_FALSE(a.closed && a.terminated);
+    if (!a.block.empty()) {
+      EXPECT_EQ(src.substr(a.block.start, 1), "{");
+    }
+    if (a.closed) {
+      EXPECT_EQ(src.substr(a.block.end - 1, 1), "}");
+    }
+    if (a.terminated) {
+      EXPECT_EQ(src.substr(a.head.end, 1), ";");
+    }
+  }
+  for (const Block& b : s.blocks) {
+    for (const std::uint32_t a : b.at_rules) {
+      ASSERT_LT(a, s.at_rules.size());
+      EXPECT_TRUE(within(b.body, s.at_rules[a].block));
+      EXPECT_LT(s.at_rules[a].block.start, b.body.start);
+    }
+  }
   bool clean = true;
   for (const Diagnostic& d : diagnostics) {
     EXPECT_TRUE(d.line.has_value());
@@ -282,6 +306,138 @@ TEST(CssModel, EmptyPreludes) {
   EXPECT_TRUE(s.blocks[0].nested);
   EXPECT_EQ(s.blocks[2].selector, Span::empty_at(14));
   EXPECT_TRUE(s.blocks[2].nested);
+}
+
+// The text of every at-rule's head that `head_text` gives, in source order.
+std::vector<std::string> heads(const Stylesheet& s) {
+  std::vector<std::string> out;
+  for (const AtRule& a : s.at_rules)
+    if (std::optional<std::string> text = head_text(s, a)) out.push_back(std::move(*text));
+  return out;
+}
+
+TEST(CssModel, AtRulesAndTheBlocksInsideThem) {
+  //                            0         1         2         3         4         5
+  //                            012345678901234567890123456789012345678901234567890123
+  const Stylesheet s = read("@layer a; @media print { .p { @supports (x) { c: d } } }");
+  ASSERT_EQ(s.at_rules.size(), 3u);
+  EXPECT_EQ(s.at_rules[0], (AtRule{Span{0, 8}, Span{8, 8}, false, true}));
+  EXPECT_EQ(s.at_rules[1], (AtRule{Span{9, 23}, Span{23, 56}, true, false}));
+  EXPECT_EQ(s.at_rules[2], (AtRule{Span{29, 44}, Span{44, 52}, true, false}));
+  ASSERT_EQ(s.blocks.size(), 2u);
+  // The nested `@supports` block holds `.p`'s declarations: its own rule does not count.
+  EXPECT_EQ(s.blocks[0].at_rules, (std::vector<std::uint32_t>{1}));
+  EXPECT_EQ(s.blocks[1].at_rules, (std::vector<std::uint32_t>{1}));
+
+  // The head runs back to the `;`, `{` or `}` before the rule, over a `<!--` too.
+  EXPECT_EQ(read("<!-- @layer a;").at_rules[0].head, (Span{0, 13}));
+
+  const Stylesheet open = read("@media x { .a { } @media y {");
+  ASSERT_EQ(open.at_rules.size(), 2u);
+  EXPECT_FALSE(open.at_rules[0].closed);
+  EXPECT_FALSE(open.at_rules[1].closed);
+  EXPECT_FALSE(open.at_rules[1].terminated);
+  EXPECT_EQ(open.blocks[0].at_rules, (std::vector<std::uint32_t>{0}));
+}
+
+TEST(CascadeSourceScan, BracesInStringsAndCommentsDoNotCount) {
+  const std::string_view css = R"(@media "}" { } /* { */ @layer b { })";
+  const Stylesheet s = read(css);
+  ASSERT_EQ(s.at_rules.size(), 2u);
+  EXPECT_EQ(s.at_rules[0].block, (Span{11, 14}));
+  EXPECT_EQ(s.at_rules[1].block, (Span{32, 35}));
+  EXPECT_EQ(heads(s), (std::vector<std::string>{R"(@media "}")", "@layer b"}));
+}
+
+TEST(CascadeSourceScan, Preludes) {
+  struct Case {
+    std::string_view css;
+    std::vector<std::string> heads;
+  };
+  const Case cases[] = {
+      {"@media /* x */ print { }", {"@media   print"}},
+      {"/* lead */ @media print { }", {"@media print"}},
+      {"@media/*x*//*y*/print{}", {"@media  print"}},
+      {"@media '{' { }", {"@media '{'"}},
+      {R"(@media "\"{" { })", {R"(@media "\"{")"}},
+      {"} } @media x { }", {"@media x"}},               // stray closing braces are ignored
+      {"@media x { @media y { }", {"@media y"}},        // a block still open gives nothing
+      {"@media x { content: \"} @media y { }", {}},     // an unclosed string runs to the end
+      {"@media x { } /* @media y { } ", {"@media x"}},  // so does an unclosed comment
+      {"@media x / y { }", {"@media x / y"}},
+      {"@media{ }", {"@media"}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.css);
+    EXPECT_EQ(heads(read(c.css)), c.heads);
+  }
+}
+
+TEST(CascadeSourceScan, Statements) {
+  struct Case {
+    std::string_view css;
+    std::vector<std::string> heads;
+  };
+  const Case cases[] = {
+      {"@import url(x.css);", {"@import url(x.css)"}},
+      {"/* c */ @layer a;", {}},  // comments stay in statements, so this one is hidden
+      {"@layer a /* c */ ;", {"@layer a /* c */"}},
+      {"  @charset \"u;tf\";\n@layer a, b;", {"@charset \"u;tf\"", "@layer a, b"}},
+      {".a { color: red; @apply x; }", {"@apply x"}},
+      {"color: red;", {}},
+      {"@layer a", {}},  // not terminated
+      {"@import 'a.css' /* ; */;", {"@import 'a.css' /* ; */"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.css);
+    EXPECT_EQ(heads(read(c.css)), c.heads);
+  }
+}
+
+TEST(CascadeSourceScan, StatementOffsetIsTheAt) {
+  // The head runs from the `}` before the statement to its `;`; trimmed, it starts at the `@`.
+  const std::string_view css = "a{}\n  @import 'x';";
+  const Stylesheet s = read(css);
+  ASSERT_EQ(s.at_rules.size(), 1u);
+  EXPECT_EQ(s.at_rules[0].head, (Span{3, 17}));
+  const std::string_view head = s.text_at(s.at_rules[0].head);
+  EXPECT_EQ(css.find('@'), s.at_rules[0].head.start + head.find_first_not_of("\n "));
+}
+
+TEST(CascadeSourceScan, EscapedQuoteAtEndOfText) {
+  // A backslash at the very end of an unclosed string must not read past the text.
+  const Stylesheet s = read("@media x { y: '\\");
+  ASSERT_EQ(s.at_rules.size(), 1u);
+  EXPECT_FALSE(s.at_rules[0].closed);
+  EXPECT_TRUE(heads(s).empty());
+}
+
+TEST(CascadeLayerOrder, FromStatementsAndBlocksInSourceOrder) {
+  struct Case {
+    std::string_view css;
+    std::vector<std::string> layers;
+  };
+  const Case cases[] = {
+      {"@layer base, theme; @layer utilities { } @layer theme.dark { }",
+       {"base", "theme", "utilities"}},
+      // A block counts where it opens, before the layers inside it.
+      {"@layer a { @layer b { } } @layer c;", {"a", "b", "c"}},
+      {"@layer x; @layer Y, x, , y;", {"x", "Y", "y"}},
+      {"@layer a, b { }", {}},  // a block naming two layers is not a layer block
+      {"@layer { .a { } }", {}},
+      {"@LAYER Base;", {"Base"}},
+      {"layer { } @layer z;", {"z"}},  // an element selector named `layer` is no layer
+      // A comment in front of a statement hides it, as it does for every statement.
+      {"/* @layer hidden; */ @layer shown;", {}},
+      {"/* header */\n.a { } @layer shown;", {"shown"}},
+      {"@layer a.b, c;", {"c"}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.css);
+    EXPECT_EQ(layer_order(read(c.css)), c.layers);
+  }
 }
 
 TEST(CssModel, LinesCountLineFeedsOnly) {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "nolda/css/scan/source.hpp"
 #include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
 #include "nolda/css/scan/custom_properties.hpp"
@@ -154,24 +153,29 @@ std::optional<std::string> design_system_scope(std::string_view selector) {
 }
 
 std::vector<bool> enclosed_blocks(const Stylesheet& sheet) {
-  auto scanned = css::scan::source::scan_source(sheet.source).blocks;
-  // Sorted by start, with the furthest end reached by any range starting at or before
-  // each one: a body is enclosed when some range starting before it ends after it.
-  std::sort(scanned.begin(), scanned.end(),
-            [](const auto& a, const auto& b) { return a.start < b.start; });
-  std::vector<std::uint32_t> furthest(scanned.size());
+  // Every brace block of the sheet, by where it starts: the blocks' bodies and the at-rules'
+  // blocks. A body is enclosed when a brace block starting before it ends after it.
+  std::vector<Span> braces;
+  braces.reserve(sheet.blocks.size() + sheet.at_rules.size());
+  for (const auto& block : sheet.blocks) braces.push_back(block.body);
+  for (const auto& rule : sheet.at_rules)
+    if (!rule.block.empty()) braces.push_back(rule.block);
+  std::sort(braces.begin(), braces.end(),
+            [](const Span& a, const Span& b) { return a.start < b.start; });
+  // The furthest end reached by any block starting at or before each one.
+  std::vector<std::uint32_t> furthest(braces.size());
   std::uint32_t reach = 0;
-  for (std::size_t i = 0; i < scanned.size(); ++i) {
-    reach = std::max(reach, scanned[i].end);
+  for (std::size_t i = 0; i < braces.size(); ++i) {
+    reach = std::max(reach, braces[i].end);
     furthest[i] = reach;
   }
   std::vector<bool> out;
   out.reserve(sheet.blocks.size());
   for (const auto& block : sheet.blocks) {
-    const auto before = std::lower_bound(
-        scanned.begin(), scanned.end(), block.body.start,
-        [](const css::scan::source::ScannedBlock& b, std::uint32_t at) { return b.start < at; });
-    const std::size_t n = static_cast<std::size_t>(before - scanned.begin());
+    const auto before =
+        std::lower_bound(braces.begin(), braces.end(), block.body.start,
+                         [](const Span& b, std::uint32_t at) { return b.start < at; });
+    const std::size_t n = static_cast<std::size_t>(before - braces.begin());
     out.push_back(n > 0 && furthest[n - 1] > block.body.end);
   }
   return out;
@@ -209,8 +213,12 @@ Result<std::string, Error> resolve(const Tables& tables, std::string_view name,
   return fail(Error(std::string(kCompoundReason)));
 }
 
-std::vector<ThemeVariable> theme_variables(const Stylesheet& sheet) {
-  if (!sheet.clean) return {};
+namespace {
+
+// Every custom-property declaration of the sheet as an entry, with the tables that say which
+// entries win in the plain root and in each design-system scope. Entries that cannot win
+// anywhere already carry their reason.
+Tables collect_entries(const Stylesheet& sheet) {
   const std::vector<bool> enclosed = enclosed_blocks(sheet);
   const bool imported = has_top_level_import(sheet.source);
 
@@ -264,7 +272,12 @@ std::vector<ThemeVariable> theme_variables(const Stylesheet& sheet) {
       }
     }
   }
+  return tables;
+}
 
+// Resolves each winning entry's value, and gives every other entry the reason it does not
+// resolve.
+void resolve_entries(Tables& tables) {
   std::vector<std::string> chain;
   for (std::size_t k = 0; k < tables.entries.size(); ++k) {
     if (tables.entries[k].reason) continue;
@@ -292,6 +305,14 @@ std::vector<ThemeVariable> theme_variables(const Stylesheet& sheet) {
       tables.entries[k].reason = std::move(outcome->error().message);
     }
   }
+}
+
+}  // namespace
+
+std::vector<ThemeVariable> theme_variables(const Stylesheet& sheet) {
+  if (!sheet.clean) return {};
+  Tables tables = collect_entries(sheet);
+  resolve_entries(tables);
   return std::move(tables.entries);
 }
 

@@ -107,8 +107,8 @@ bool is_important(std::string_view source, std::uint32_t declaration_end, std::u
 // (white space around it allowed) with a name made of `-`, `0`-`9` and `a`-`z`; else nothing.
 std::optional<std::string> design_system_scope(std::string_view selector);
 
-// For each block of `sheet`, whether a brace block of the light source scan encloses its
-// body (starts before it and ends after it); a block's own braces do not count.
+// For each block of `sheet`, whether another brace block of the sheet (a block's body or an
+// at-rule's block) encloses its body: starts before it and ends after it.
 std::vector<bool> enclosed_blocks(const model::Stylesheet& sheet);
 
 // Token helpers shared by the readers of this subsystem.

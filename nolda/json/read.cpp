@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 
+#include "nolda/core/ascii.hpp"
 #include "nolda/json/parser.hpp"
 #include "nolda/core/utf8.hpp"
 #include "nolda/json/bytes.hpp"
@@ -49,13 +50,6 @@ using bytes::load8;
 using bytes::special_bytes;
 
 inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
-
-int hex_value(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // An integer without fraction or exponent that fits 64 bits, typed: unsigned when
 // positive, signed when negative, a float for `-0` and below the i64 range.
@@ -322,7 +316,7 @@ bool Parser::decode_hex(std::uint32_t& out) {
   }
   std::uint32_t n = 0;
   for (int k = 0; k < 4; ++k) {
-    int v = hex_value(static_cast<unsigned char>(*p_));
+    int v = ascii::hex_value(*p_);
     ++p_;
     if (v < 0) return error(Code::InvalidEscape);
     n = (n << 4) | static_cast<std::uint32_t>(v);

@@ -2,19 +2,14 @@
 
 #include <optional>
 
+#include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
+#include "nolda/css/syntax/cursor.hpp"
 #include "nolda/fs/safe_file.hpp"
 #include "nolda/page/references.hpp"
 
 namespace nolda::page::frame_links {
 namespace {
-
-std::optional<unsigned> hex_value(char c) {
-  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
-  if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
-  return std::nullopt;
-}
 
 // The first offset at or after `at` whose character is not Unicode white space.
 std::size_t skip_whitespace(std::string_view text, std::size_t at) {
@@ -36,10 +31,11 @@ std::vector<UrlToken> css_url_tokens(std::string_view css) {
     if (found == std::string_view::npos) break;
     std::size_t start = skip_whitespace(css, found + 4);
     std::size_t end = css.size();
-    if (start < css.size() && (css[start] == '\'' || css[start] == '"')) {
-      const char quote = css[start];
+    using css::syntax::cursor::Cursor;
+    const auto quoted = Cursor(css, css::syntax::cursor::kQuotesOnly, start).next();
+    if (quoted.kind == css::syntax::cursor::Kind::String) {
       ++start;
-      end = css.find(quote, start);
+      end = quoted.closed ? quoted.end - 1 : css.size();
     } else {
       end = css.find(')', start);
     }
@@ -70,10 +66,10 @@ std::string percent_decode(std::string_view path) {
   out.reserve(path.size());
   for (std::size_t i = 0; i < path.size(); ++i) {
     if (path[i] == '%' && i + 2 < path.size()) {
-      const std::optional<unsigned> high = hex_value(path[i + 1]);
-      const std::optional<unsigned> low = hex_value(path[i + 2]);
-      if (high && low) {
-        out += static_cast<char>((*high << 4) | *low);
+      const int high = ascii::hex_value(path[i + 1]);
+      const int low = ascii::hex_value(path[i + 2]);
+      if (high >= 0 && low >= 0) {
+        out += static_cast<char>((high << 4) | low);
         i += 2;
         continue;
       }

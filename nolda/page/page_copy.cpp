@@ -7,10 +7,11 @@
 
 #include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
+#include "nolda/css/syntax/cursor.hpp"
 #include "nolda/css/syntax/tokenizer.hpp"
-#include "nolda/text/edit.hpp"
 #include "nolda/page/id_source.hpp"
 #include "nolda/page/references.hpp"
+#include "nolda/text/edit.hpp"
 #include "nolda/tree/page.hpp"
 
 namespace nolda::page::page_copy {
@@ -169,11 +170,13 @@ Result<RewrittenCss, Error> rewrite_css(std::string_view css, std::string_view s
     pos = start;
 
     std::size_t end = n;
-    if (pos < n && (css[pos] == '"' || css[pos] == '\'')) {
-      const char quote = css[pos];
-      out.text += quote;
+    using css_syntax::cursor::Cursor;
+    const auto quoted = Cursor(css, css_syntax::cursor::kQuotesOnly, pos).next();
+    if (quoted.kind == css_syntax::cursor::Kind::String) {
+      out.text += css[pos];
       ++pos;
-      end = css.find(quote, pos);  // the closing quote stays for the next pass
+      // The closing quote stays for the next pass.
+      end = quoted.closed ? quoted.end - 1 : n;
     } else if (is_url) {
       end = css.find(')', pos);
     } else {

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
+#include "nolda/css/syntax/preludes.hpp"
 #include "nolda/page/artboard.hpp"
-#include "nolda/select/selector_ast.hpp"
-#include "nolda/css/scan/source.hpp"
 #include "nolda/page/design_space.hpp"
+#include "nolda/select/selector_ast.hpp"
 
 namespace nolda::select::element {
 
@@ -282,7 +282,7 @@ std::string strip_pseudos(std::string_view text) {
       out.push_back(')');
       continue;
     }
-    std::vector<std::string_view> parts = css::scan::source::split_selector_list(args);
+    std::vector<std::string_view> parts = css::syntax::preludes::split_selector_list(args);
     if (parts.empty()) continue;
     out.append(head);
     for (std::size_t p = 0; p < parts.size(); ++p) {

@@ -2,8 +2,9 @@
 
 #include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
-#include "nolda/css/variables.hpp"
 #include "nolda/css/declarations.hpp"
+#include "nolda/css/syntax/cursor.hpp"
+#include "nolda/css/variables.hpp"
 
 namespace nolda::css::mutate::resolve {
 
@@ -33,35 +34,21 @@ Result<void, MutateError> ensure_sheet_safe(OpKind op, std::string_view kind,
     return fail(
         refused(op, decl::Unwritable{decl::EndsEarly{std::string(text), std::string(kind), c}}));
   };
-  char quote = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\\') {
-      ++i;
-      continue;
-    }
-    if (quote != 0) {
-      if (c == quote) {
-        quote = 0;
-      } else if (c == '\n' || c == '\r' || c == '\f') {
-        return fail(
-            refused(op, decl::Unwritable{decl::Unterminated{std::string(text), std::string(kind),
-                                                            decl::Construct::String}}));
-      }
-      continue;
-    }
-    if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
-      const std::size_t close = text.find("*/", i + 2);
-      if (close == std::string_view::npos) break;  // the writers' rules refuse this
-      i = close + 1;
-    } else if (c == '(' || c == '[') {
+  using syntax::cursor::Kind;
+  syntax::cursor::Cursor cursor(text, syntax::cursor::Syntax{.line_breaks_end_strings = true});
+  while (!cursor.done()) {
+    const syntax::cursor::Step s = cursor.next();
+    if (s.kind == Kind::String && !s.closed && s.end < cursor.end())
+      return fail(refused(op, decl::Unwritable{decl::Unterminated{
+                                  std::string(text), std::string(kind), decl::Construct::String}}));
+    if (s.kind == Kind::Comment && !s.closed) break;  // the writers' rules refuse this
+    const char c = text[s.start];
+    if (s.kind == Kind::Open) {
       open.push_back(c);
-    } else if (c == ')') {
+    } else if (s.kind == Kind::Close && c == ')') {
       if (!open.empty() && open.back() == '[') return ends_early(c);
       if (!open.empty()) open.pop_back();
-    } else if (c == ']') {
+    } else if (s.kind == Kind::Close) {
       if (open.empty() || open.back() != '[') return ends_early(c);
       open.pop_back();
     }

@@ -2,10 +2,10 @@
 
 #include <map>
 
-#include "nolda/css/scan/selectors.hpp"
-#include "nolda/css/syntax/parse.hpp"
 #include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
+#include "nolda/css/syntax/identifier.hpp"
+#include "nolda/css/syntax/parse.hpp"
 
 namespace nolda::css::scan {
 
@@ -59,7 +59,7 @@ void custom_property_names_inside(const syn::Tree& tree, syn::NodeId id,
     const syn::NodeId var_end = subtree_end(tree, v);
     for (syn::NodeId n = v; n < var_end; ++n) {
       if (!is_identifier(tree, n)) continue;
-      std::string name = decode_css_identifier(tree.text_of(n));
+      std::string name = syntax::identifier::decode(tree.text_of(n));
       if (is_custom_name(name)) out.push_back(std::move(name));
     }
   }
@@ -81,7 +81,7 @@ void custom_property_names_inside(const syn::Tree& tree, syn::NodeId id,
     const syn::NodeId var_end = subtree_end(tree, v);
     for (syn::NodeId n = v; n < var_end; ++n) {
       if (!is_identifier(tree, n)) continue;
-      std::string name = decode_css_identifier(tree.text_of(n));
+      std::string name = syntax::identifier::decode(tree.text_of(n));
       if (is_custom_name(name)) out.insert(std::move(name));
     }
     v = var_end;
@@ -96,7 +96,7 @@ std::optional<std::string> declared_custom_property_name(const syn::Tree& tree,
   std::optional<std::string> name;
   for (syn::NodeId n = property; in_subtree(tree, property, n); ++n)
     if (is_identifier(tree, n)) {
-      name = decode_css_identifier(tree.text_of(n));
+      name = syntax::identifier::decode(tree.text_of(n));
       break;
     }
   if (!name || !ascii::equals_ci(*name, "initial-value")) return name;
@@ -105,7 +105,7 @@ std::optional<std::string> declared_custom_property_name(const syn::Tree& tree,
     if (!is_property_at_rule(tree, a)) continue;
     for (syn::NodeId n = a; in_subtree(tree, a, n); ++n) {
       if (!is_identifier(tree, n)) continue;
-      std::string registered = decode_css_identifier(tree.text_of(n));
+      std::string registered = syntax::identifier::decode(tree.text_of(n));
       if (registered.starts_with("--")) return registered;
     }
     break;

@@ -1,7 +1,7 @@
 // Which custom properties (`--name`) a stylesheet references through `var()`, which of them
 // can carry a value into an image fetch, and which an ordinary property shows as text.
 //
-// Names are decoded (`decode_css_identifier`), case kept, and begin with `--`. Sets are
+// Names are decoded (`syntax::identifier::decode`), case kept, and begin with `--`. Sets are
 // ordered byte-wise. Nothing here fails: what the parser could not read contributes
 // nothing.
 #pragma once

@@ -1,5 +1,6 @@
 #include "nolda/css/scan/keyframes.hpp"
 
+#include "nolda/css/syntax/at_rules.hpp"
 #include "nolda/css/syntax/parse.hpp"
 
 namespace nolda::css::scan {
@@ -11,13 +12,8 @@ bool is_keyframes_at_rule(const syn::Tree& tree, syn::NodeId id) {
   if (n.kind != syn::NodeKind::AtRule || n.first_child == syn::kNoNode) return false;
   const syn::Token* keyword = tree.token_of(n.first_child);
   if (keyword == nullptr || keyword->kind != syn::TokenKind::AtKeyword) return false;
-  std::string name = syn::token_name(tree.source, *keyword);
-  for (char& c : name)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  for (std::string_view k :
-       {"keyframes", "-webkit-keyframes", "-moz-keyframes", "-o-keyframes", "-ms-keyframes"})
-    if (name == k) return true;
-  return false;
+  return syn::at_rules::find(syn::token_name(tree.source, *keyword)).contents ==
+         syn::at_rules::Contents::Keyframes;
 }
 
 std::vector<KeyframesRule> keyframes_rules(std::string_view text) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "nolda/css/scan/custom_properties.hpp"
-#include "nolda/css/scan/selectors.hpp"
+#include "nolda/css/syntax/identifier.hpp"
 #include "nolda/css/syntax/parse.hpp"
 #include "nolda/json/record.hpp"
 
@@ -49,7 +49,7 @@ std::optional<std::string> raw_function_name(const syn::Tree& tree, syn::NodeId 
   // The token's text is the name and its `(`.
   const std::string_view name = tree.source.substr(t->start, t->end - t->start - 1);
   if (name.empty()) return std::nullopt;
-  return lower_ascii(decode_css_identifier(name));
+  return lower_ascii(syntax::identifier::decode(name));
 }
 
 // Unicode White_Space code points.
@@ -276,21 +276,15 @@ std::optional<std::string> resource_node_value(const syn::Tree& tree, syn::NodeI
   if (text.size() >= 2 && (text.front() == '\'' || text.front() == '"') &&
       text.back() == text.front())
     text = text.substr(1, text.size() - 2);
-  return decode_css_identifier(text);
+  return syntax::identifier::decode(text);
 }
 
-Result<std::vector<ResourceReference>, ResourceSyntaxError> resource_references_with_reachable(
-    std::string_view text, const ProjectionCustomProperties& projection) {
-  const syn::Tree tree = syn::parse_stylesheet(text);
-  std::vector<ResourceReference> found;
-  FoundSpans spans;
+namespace {
 
-  // Anything kept as bare tokens cannot be placed reliably.
-  for (syn::NodeId id = 0; id < tree.nodes.size(); ++id)
-    if (tree.node(id).kind == syn::NodeKind::BogusBlock && bogus_block_may_load(tree, id))
-      return fail(ResourceSyntaxError{});
-
-  // Imports.
+// The `@import` rules: each address, with the whole rule as its span.
+Result<void, ResourceSyntaxError> add_imports(std::string_view text, const syn::Tree& tree,
+                                              std::vector<ResourceReference>& found,
+                                              FoundSpans& spans) {
   for (syn::NodeId id = 0; id < tree.nodes.size(); ++id) {
     if (!is_at_rule(tree, id, "import")) continue;
     const syn::Node& rule = tree.node(id);
@@ -313,8 +307,13 @@ Result<std::vector<ResourceReference>, ResourceSyntaxError> resource_references_
     found.push_back({std::move(*value), rule.range, false, kind});
     spans.add(rule.range);
   }
+  return {};
+}
 
-  // url() references.
+// The `url()` references outside the imports and `@namespace` rules.
+Result<void, ResourceSyntaxError> add_urls(const syn::Tree& tree,
+                                           std::vector<ResourceReference>& found,
+                                           FoundSpans& spans) {
   for (syn::NodeId id = 0; id < tree.nodes.size(); ++id) {
     if (!is_url_node(tree, id)) continue;
     const Span span = tree.node(id).range;
@@ -325,14 +324,16 @@ Result<std::vector<ResourceReference>, ResourceSyntaxError> resource_references_
     found.push_back({std::move(*value), span, false, ImportKind::NotImport});
     spans.add(span);
   }
+  return {};
+}
 
-  // Custom properties that reach a fetch, and those shown as text.
-  const std::set<std::string> reachable =
-      custom_properties_reachable_from_a_fetch(tree, projection.reachable);
-  std::set<std::string> consumed = custom_properties_consumed_as_text(tree);
-  consumed.insert(projection.consumed_as_text.begin(), projection.consumed_as_text.end());
-
-  // String references.
+// The strings that name a resource: inside an image function, or the value of a custom
+// property in `reachable` (shown as text when in `consumed`).
+Result<void, ResourceSyntaxError> add_strings(const syn::Tree& tree,
+                                              const std::set<std::string>& reachable,
+                                              const std::set<std::string>& consumed,
+                                              std::vector<ResourceReference>& found,
+                                              const FoundSpans& spans) {
   for (syn::NodeId id = 0; id < tree.nodes.size(); ++id) {
     if (!is_string_node(tree, id)) continue;
     const Span span = tree.node(id).range;
@@ -361,6 +362,32 @@ Result<std::vector<ResourceReference>, ResourceSyntaxError> resource_references_
     if (!value) return fail(ResourceSyntaxError{});
     found.push_back({std::move(*value), span, as_text, ImportKind::NotImport});
   }
+  return {};
+}
+
+}  // namespace
+
+Result<std::vector<ResourceReference>, ResourceSyntaxError> resource_references_with_reachable(
+    std::string_view text, const ProjectionCustomProperties& projection) {
+  const syn::Tree tree = syn::parse_stylesheet(text);
+  std::vector<ResourceReference> found;
+  FoundSpans spans;
+
+  // Anything kept as bare tokens cannot be placed reliably.
+  for (syn::NodeId id = 0; id < tree.nodes.size(); ++id)
+    if (tree.node(id).kind == syn::NodeKind::BogusBlock && bogus_block_may_load(tree, id))
+      return fail(ResourceSyntaxError{});
+
+  if (auto r = add_imports(text, tree, found, spans); !r) return fail(r.error());
+  if (auto r = add_urls(tree, found, spans); !r) return fail(r.error());
+
+  // Custom properties that reach a fetch, and those shown as text.
+  const std::set<std::string> reachable =
+      custom_properties_reachable_from_a_fetch(tree, projection.reachable);
+  std::set<std::string> consumed = custom_properties_consumed_as_text(tree);
+  consumed.insert(projection.consumed_as_text.begin(), projection.consumed_as_text.end());
+
+  if (auto r = add_strings(tree, reachable, consumed, found, spans); !r) return fail(r.error());
 
   std::stable_sort(found.begin(), found.end(),
                    [](const ResourceReference& a, const ResourceReference& b) {

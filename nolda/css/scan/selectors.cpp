@@ -2,29 +2,17 @@
 
 #include <cstdint>
 
-#include "nolda/css/scan/keyframes.hpp"
-#include "nolda/css/syntax/parse.hpp"
 #include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
+#include "nolda/css/scan/keyframes.hpp"
+#include "nolda/css/syntax/identifier.hpp"
+#include "nolda/css/syntax/parse.hpp"
 
 namespace nolda::css::scan {
 
 namespace syn = nolda::css::syntax;
 
 namespace {
-
-bool is_hex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-std::uint32_t hex_value(char c) {
-  if (c >= '0' && c <= '9') return static_cast<std::uint32_t>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<std::uint32_t>(c - 'a' + 10);
-  return static_cast<std::uint32_t>(c - 'A' + 10);
-}
-bool is_escape_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
-
 
 // Functional pseudo-classes and pseudo-elements whose arguments are selectors.
 bool takes_selectors(std::string_view name) {
@@ -76,7 +64,7 @@ class SelectorReader {
 
   void report_type(syn::NodeId ident) {
     if (types_ == nullptr) return;
-    types_->push_back({decode_css_identifier(tree_.text_of(ident)), tree_.node(ident).range});
+    types_->push_back({syntax::identifier::decode(tree_.text_of(ident)), tree_.node(ident).range});
   }
 
   void read_function_arguments(syn::NodeId fn) {
@@ -172,7 +160,7 @@ class SelectorReader {
                              [&](syn::NodeId n) { return is_kind(n, syn::TokenKind::Ident); })) {
             const syn::NodeId name = items[i + 1];
             if (pseudo_ != nullptr)
-              pseudo_->push_back({decode_css_identifier(tree_.text_of(name)),
+              pseudo_->push_back({syntax::identifier::decode(tree_.text_of(name)),
                                   Span{tree_.node(id).range.start, tree_.node(name).range.end}});
             i += 2;
           } else if (next_is(i + 1, [&](syn::NodeId n) {
@@ -232,40 +220,6 @@ std::vector<TypeSelector> type_selectors(std::string_view text) {
 std::vector<TypeSelector> pseudo_class_selectors(std::string_view text) {
   std::vector<TypeSelector> out;
   read_selectors(text, nullptr, &out);
-  return out;
-}
-
-std::string decode_css_identifier(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c != '\\') {
-      out.push_back(c);
-      ++i;
-      continue;
-    }
-    if (i + 1 >= text.size()) break;  // a lone backslash at the end
-    const char e = text[i + 1];
-    if (e == '\n' || e == '\f' || e == '\r') {
-      i += 2;
-      continue;
-    }
-    if (is_hex(e)) {
-      std::uint32_t value = 0;
-      std::size_t j = i + 1;
-      while (j < text.size() && j < i + 7 && is_hex(text[j]))
-        value = value * 16 + hex_value(text[j++]);
-      if (j < text.size() && is_escape_space(text[j])) ++j;
-      if (value == 0 || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) value = 0xFFFD;
-      utf8::append_code_point(out, value);
-      i = j;
-      continue;
-    }
-    out.push_back(e);
-    i += 2;
-  }
   return out;
 }
 

@@ -1,5 +1,4 @@
-// Which element types and simple pseudo-classes the selectors of a stylesheet text name,
-// and the CSS identifier decoder the scans share.
+// Which element types and simple pseudo-classes the selectors of a stylesheet text name.
 #pragma once
 
 #include <string>
@@ -29,12 +28,5 @@ std::vector<TypeSelector> type_selectors(std::string_view text);
 // Every simple pseudo-class selector (a colon and an identifier; not a functional one such
 // as `:not(...)`, not a pseudo-element `::before`), in document order. Never fails.
 std::vector<TypeSelector> pseudo_class_selectors(std::string_view text);
-
-// `text` (an identifier, or a URL or string value without its quotes) with CSS escapes
-// decoded: a hex escape of up to six digits (plus one following whitespace character) gives
-// its code point, with zero, surrogates and values above U+10FFFF as U+FFFD; a backslash
-// before a line break drops both; a backslash at the end is dropped; a backslash before any
-// other character gives that character. Never fails.
-std::string decode_css_identifier(std::string_view text);
 
 }  // namespace nolda::css::scan

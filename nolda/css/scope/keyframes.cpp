@@ -5,6 +5,7 @@
 
 #include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
+#include "nolda/css/syntax/cursor.hpp"
 
 namespace nolda::css::scope::keyframes {
 namespace {
@@ -27,64 +28,41 @@ bool is_animation_property(std::string_view name) {
   return false;
 }
 
-// The end of the comment that opens at `open` ("/*"): after its "*/", or the text's end.
-std::size_t comment_end(std::string_view text, std::size_t open) {
-  const std::size_t close = text.find("*/", open + 2);
-  return close == std::string_view::npos ? text.size() : close + 2;
+// A declaration's value knows comments, strings and parentheses; a backslash is an ordinary
+// character to the renaming.
+constexpr syntax::cursor::Syntax kValueSyntax{.escapes = false, .square_brackets = false};
+
+// The end of the run of identifier characters that starts at `from`.
+std::size_t ident_end(std::string_view text, std::size_t from) {
+  std::size_t end = from;
+  while (end < text.size() && is_ident_char(text[end])) ++end;
+  return end;
 }
 
 // Copies the value that starts at `from` into `out`, renaming names, and returns where
 // it ends: at the first `;` or `}` outside strings, comments and parentheses, or the end.
 std::size_t rename_value(std::string_view text, std::size_t from,
                          const std::map<std::string, std::string>& names, std::string& out) {
-  std::uint32_t depth = 0;
-  std::size_t i = from;
-  while (i < text.size()) {
+  syntax::cursor::Cursor cursor(text, kValueSyntax, from);
+  while (!cursor.done()) {
+    const std::size_t i = cursor.at();
     const char c = text[i];
-    if (depth == 0 && (c == ';' || c == '}')) break;
-    if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
-      const std::size_t end = comment_end(text, i);
-      out.append(text.substr(i, end - i));
-      i = end;
-    } else if (c == '"' || c == '\'') {
-      const std::size_t end = string_end(text, i);
-      out.append(text.substr(i, end - i));
-      i = end;
-    } else if (is_ident_char(c)) {
-      std::size_t end = i;
-      while (end < text.size() && is_ident_char(text[end])) ++end;
+    if (cursor.depth() == 0 && (c == ';' || c == '}')) break;
+    if (is_ident_char(c)) {
+      const std::size_t end = ident_end(text, i);
       const std::string_view run = text.substr(i, end - i);
-      const auto found = depth == 0 ? names.find(std::string(run)) : names.end();
+      const auto found = cursor.depth() == 0 ? names.find(std::string(run)) : names.end();
       out.append(found != names.end() ? std::string_view(found->second) : run);
-      i = end;
-    } else {
-      if (c == '(') {
-        ++depth;
-      } else if (c == ')' && depth > 0) {
-        --depth;
-      }
-      out.push_back(c);
-      ++i;
+      cursor.skip_to(end);
+      continue;
     }
+    const syntax::cursor::Step s = cursor.next();
+    out.append(text.substr(s.start, s.end - s.start));
   }
-  return i;
+  return cursor.at();
 }
 
 }  // namespace
-
-std::size_t string_end(std::string_view text, std::size_t open) {
-  const char quote = text[open];
-  std::size_t i = open + 1;
-  while (i < text.size()) {
-    if (text[i] == '\\') {
-      i += 2;
-      continue;
-    }
-    if (text[i] == quote) return i + 1;
-    ++i;
-  }
-  return text.size();
-}
 
 std::string rename_animation_names(std::string_view text,
                                    const std::map<std::string, std::string>& names) {
@@ -92,52 +70,33 @@ std::string rename_animation_names(std::string_view text,
   std::string out;
   out.reserve(text.size());
   bool at_declaration_start = true;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
-      const std::size_t end = comment_end(text, i);
-      out.append(text.substr(i, end - i));
-      i = end;
-      continue;
-    }
-    if (c == '"' || c == '\'') {
-      const std::size_t end = string_end(text, i);
-      out.append(text.substr(i, end - i));
-      i = end;
-      at_declaration_start = false;
-      continue;
-    }
-    if (c == '{' || c == '}' || c == ';') {
-      out.push_back(c);
-      ++i;
-      at_declaration_start = true;
-      continue;
-    }
-    if (is_space(c)) {
-      out.push_back(c);
-      ++i;
-      continue;
-    }
-    if (at_declaration_start && is_ident_char(c)) {
-      std::size_t end = i;
-      while (end < text.size() && is_ident_char(text[end])) ++end;
+  syntax::cursor::Cursor cursor(text, kValueSyntax);
+  while (!cursor.done()) {
+    const std::size_t i = cursor.at();
+    if (at_declaration_start && is_ident_char(text[i])) {
+      const std::size_t end = ident_end(text, i);
       const std::string_view ident = text.substr(i, end - i);
       std::size_t colon = end;
       while (colon < text.size() && is_space(text[colon])) ++colon;
       if (colon < text.size() && text[colon] == ':' && is_animation_property(ident)) {
         out.append(text.substr(i, colon + 1 - i));
-        i = rename_value(text, colon + 1, names, out);
+        cursor.skip_to(rename_value(text, colon + 1, names, out));
       } else {
         out.append(ident);
-        i = end;
+        cursor.skip_to(end);
       }
       at_declaration_start = false;
       continue;
     }
-    out.push_back(c);
-    ++i;
-    at_declaration_start = false;
+    const syntax::cursor::Step s = cursor.next();
+    out.append(text.substr(s.start, s.end - s.start));
+    if (s.kind == syntax::cursor::Kind::Comment) continue;
+    const char c = text[s.start];
+    if (s.kind != syntax::cursor::Kind::String && (c == '{' || c == '}' || c == ';')) {
+      at_declaration_start = true;
+    } else if (s.kind == syntax::cursor::Kind::String || !is_space(c)) {
+      at_declaration_start = false;
+    }
   }
   return out;
 }

@@ -18,9 +18,4 @@ namespace nolda::css::scope::keyframes {
 std::string rename_animation_names(std::string_view text,
                                    const std::map<std::string, std::string>& names);
 
-// The offset just after the string that opens with the quote at `open`: after the first
-// unescaped quote of the same kind, or the length of `text` when the string is not
-// closed. A backslash escapes the character after it.
-std::size_t string_end(std::string_view text, std::size_t open);
-
 }  // namespace nolda::css::scope::keyframes

@@ -73,21 +73,5 @@ TEST(ScopeKeyframesRename, NonAsciiNamesAreWholeRuns) {
             ".x { animation: kit-d\xC3\xA9placer 2s }");
 }
 
-TEST(ScopeKeyframesStringEnd, FindsTheUnescapedClosingQuote) {
-  struct Case {
-    std::string_view text;
-    std::size_t open;
-    std::size_t end;
-  };
-  const std::vector<Case> cases = {
-      {R"("abc" x)", 0, 5},   {R"('a"b' x)", 0, 5}, {R"("a\"b" x)", 0, 6},
-      {R"(x "a\\" y)", 2, 7}, {R"("open)", 0, 5},   {R"("ends in \)", 0, 10},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(string_end(c.text, c.open), c.end);
-  }
-}
-
 }  // namespace
 }  // namespace nolda::css::scope::keyframes

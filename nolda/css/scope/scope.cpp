@@ -3,54 +3,48 @@
 #include <algorithm>
 #include <limits>
 
-#include "nolda/css/scan/source.hpp"
 #include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
 #include "nolda/css/model.hpp"
 #include "nolda/css/scope/keyframes.hpp"
 #include "nolda/css/scope/selectors.hpp"
 #include "nolda/css/scope/verify.hpp"
+#include "nolda/css/syntax/at_rules.hpp"
+#include "nolda/css/syntax/cursor.hpp"
+#include "nolda/css/syntax/preludes.hpp"
 
 namespace nolda::css::scope {
 namespace {
 
-using css::scan::source::at_rule_parts;
-using css::scan::source::split_selector_list;
+using syntax::preludes::at_rule_parts;
+using syntax::preludes::split_selector_list;
 using utf8::trim_unicode_whitespace;
 
-bool is_grouping(std::string_view name) {
-  return name == "media" || name == "layer" || name == "supports" || name == "container";
+syntax::at_rules::Scoping scoping_of(std::string_view name) {
+  return syntax::at_rules::find(name).scoping;
 }
 
-bool is_keyframes(std::string_view name) {
-  return name == "keyframes" || name == "-webkit-keyframes" || name == "-moz-keyframes";
+// Scoping's text knows strings, comments, escapes and both kinds of brackets.
+constexpr syntax::cursor::Syntax kSheetSyntax{};
+
+// A plain byte of the cursor's text, one of `bytes`.
+bool plain(const syntax::cursor::Step& s, std::string_view text, std::string_view bytes) {
+  return s.kind == syntax::cursor::Kind::Byte &&
+         bytes.find(text[s.start]) != std::string_view::npos;
 }
 
-// Skips the string, escape or comment that starts at `i`, if any, and returns the offset
-// after it; `i` itself when none starts there. Everything runs at most to `end`.
-std::size_t skip_opaque(std::string_view text, std::size_t i, std::size_t end) {
-  const char c = text[i];
-  if (c == '\\') return std::min(i + 2, end);
-  if (c == '"' || c == '\'') {
-    std::size_t j = i + 1;
-    while (j < end && text[j] != c) j += (text[j] == '\\') ? 2 : 1;
-    return std::min(j + 1, end);
-  }
-  if (c == '/' && i + 1 < end && text[i + 1] == '*') {
-    const std::size_t close = text.substr(0, end).find("*/", i + 2);
-    return close == std::string_view::npos ? end : close + 2;
-  }
-  return i;
+// `text` without the quotes at either end, however many.
+std::string_view without_quotes(std::string_view text) {
+  while (!text.empty() && (text.front() == '"' || text.front() == '\'')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == '"' || text.back() == '\'')) text.remove_suffix(1);
+  return text;
 }
 
 // The keyframes name of a keyframes block: the rest of its comment-free prelude, without
 // quotes at either end.
 std::string keyframes_name(std::string_view prelude) {
   const std::string clean = without_comments(prelude);
-  std::string_view name = at_rule_parts(clean).rest;
-  while (!name.empty() && (name.front() == '"' || name.front() == '\'')) name.remove_prefix(1);
-  while (!name.empty() && (name.back() == '"' || name.back() == '\'')) name.remove_suffix(1);
-  return std::string(name);
+  return std::string(without_quotes(at_rule_parts(clean).rest));
 }
 
 std::string join(const std::vector<std::string>& parts, std::string_view separator) {
@@ -70,6 +64,11 @@ struct Run {
 
   Result<void, ScopeError> collect_keyframes(const std::vector<Item>& list);
   Result<void, ScopeError> emit(const Item& item, bool top_level, std::vector<std::string>& out);
+  void emit_style_rule(const StyleRule& rule, bool top_level, std::vector<std::string>& out);
+  Result<void, ScopeError> emit_group(const AtBlock& group, std::vector<std::string>& out);
+  void emit_keyframes(const AtBlock& rule, std::vector<std::string>& out);
+  Result<void, ScopeError> emit_statement(const AtStatement& statement,
+                                          std::vector<std::string>& out);
   void emit_lone_root(std::string_view block, std::vector<std::string>& out);
   void add_font_face(const AtBlock& rule);
 };
@@ -82,14 +81,22 @@ Result<void, ScopeError> Run::collect_keyframes(const std::vector<Item>& list) {
     }
     const auto* b = std::get_if<AtBlock>(&item);
     if (b == nullptr) continue;
-    if (is_grouping(b->name)) {
-      const auto inner = items(text, b->body);
-      if (!inner) return fail(ScopeError{ScopeError::NotCss{}});
-      if (auto r = collect_keyframes(*inner); !r) return r;
-    } else if (is_keyframes(b->name)) {
-      std::string name = keyframes_name(b->prelude);
-      std::string renamed = scope.prefix + name;
-      scoped.keyframes.insert_or_assign(std::move(name), std::move(renamed));
+    switch (scoping_of(b->name)) {
+      case syntax::at_rules::Scoping::Descend: {
+        const auto inner = items(text, b->body);
+        if (!inner) return fail(ScopeError{ScopeError::NotCss{}});
+        if (auto r = collect_keyframes(*inner); !r) return r;
+        break;
+      }
+      case syntax::at_rules::Scoping::Keyframes: {
+        std::string name = keyframes_name(b->prelude);
+        std::string renamed = scope.prefix + name;
+        scoped.keyframes.insert_or_assign(std::move(name), std::move(renamed));
+        break;
+      }
+      case syntax::at_rules::Scoping::FontFace:
+      case syntax::at_rules::Scoping::LeaveOut:
+        break;
     }
   }
   return {};
@@ -123,12 +130,8 @@ void Run::add_font_face(const AtBlock& rule) {
     const std::string_view name =
         trim_unicode_whitespace(std::string_view(declaration).substr(0, colon));
     if (!ascii::equals_ci(name, "font-family")) continue;
-    std::string_view value =
-        trim_unicode_whitespace(std::string_view(declaration).substr(colon + 1));
-    while (!value.empty() && (value.front() == '"' || value.front() == '\''))
-      value.remove_prefix(1);
-    while (!value.empty() && (value.back() == '"' || value.back() == '\'')) value.remove_suffix(1);
-    family = std::string(value);
+    family = std::string(
+        without_quotes(trim_unicode_whitespace(std::string_view(declaration).substr(colon + 1))));
     break;
   }
   scoped.font_faces.emplace_back(std::move(family),
@@ -138,72 +141,90 @@ void Run::add_font_face(const AtBlock& rule) {
 Result<void, ScopeError> Run::emit(const Item& item, bool top_level,
                                    std::vector<std::string>& out) {
   if (const auto* rule = std::get_if<StyleRule>(&item)) {
-    const std::string prelude = without_comments(rule->prelude);
-    const std::vector<std::string_view> selectors = split_selector_list(prelude);
-    if (top_level && selectors.size() == 1 && ascii::equals_ci(selectors[0], ":root")) {
-      emit_lone_root(rule->block, out);
-      return {};
-    }
-    std::vector<std::string> forms;
-    for (const std::string_view selector : selectors) {
-      for (std::string& form : selectors::scope_selector(selector, scope.selector)) {
-        forms.push_back(std::move(form));
-      }
-    }
-    std::string piece = join(forms, ", ");
-    piece += ' ';
-    piece += rule->block;
-    out.push_back(std::move(piece));
+    emit_style_rule(*rule, top_level, out);
     return {};
   }
-
   if (const auto* b = std::get_if<AtBlock>(&item)) {
-    if (is_grouping(b->name)) {
-      const auto inner = items(text, b->body);
-      if (!inner) return fail(ScopeError{ScopeError::NotCss{}});
-      std::vector<std::string> pieces;
-      for (const Item& i : *inner) {
-        if (auto r = emit(i, false, pieces); !r) return r;
-      }
-      std::string prelude = without_comments(b->prelude);
-      if (b->name == "layer") {
-        const std::string_view rest = at_rule_parts(prelude).rest;
-        if (!rest.empty()) prelude = "@layer " + prefixed_layers(rest, scope.prefix);
-      }
-      out.push_back(prelude + " {\n" + join(pieces, "\n") + "\n}");
-      return {};
+    switch (scoping_of(b->name)) {
+      case syntax::at_rules::Scoping::Descend:
+        return emit_group(*b, out);
+      case syntax::at_rules::Scoping::Keyframes:
+        emit_keyframes(*b, out);
+        return {};
+      case syntax::at_rules::Scoping::FontFace:
+        add_font_face(*b);
+        return {};
+      case syntax::at_rules::Scoping::LeaveOut:
+        scoped.left_out.push_back(leave_out(text, b->start, b->whole));
+        return {};
     }
-    if (is_keyframes(b->name)) {
-      const auto found = scoped.keyframes.find(keyframes_name(b->prelude));
-      const std::string_view renamed =
-          found == scoped.keyframes.end() ? std::string_view() : std::string_view(found->second);
-      std::string piece = "@" + b->name + " ";
-      piece += renamed;
-      piece += " {";
-      piece += b->body;
-      piece += '}';
-      out.push_back(std::move(piece));
-      return {};
-    }
-    if (b->name == "font-face") {
-      add_font_face(*b);
-      return {};
-    }
-    scoped.left_out.push_back(leave_out(text, b->start, b->whole));
     return {};
   }
+  return emit_statement(std::get<AtStatement>(item), out);
+}
 
-  const auto& s = std::get<AtStatement>(item);
-  if (s.name == "import") return fail(ScopeError{ScopeError::Import{line_of(text, s.start)}});
-  if (s.name == "charset") return {};
-  if (s.name == "layer") {
-    const std::string statement = without_comments(s.whole);
-    std::string_view rest = at_rule_parts(statement).rest;
+void Run::emit_style_rule(const StyleRule& rule, bool top_level, std::vector<std::string>& out) {
+  const std::string prelude = without_comments(rule.prelude);
+  const std::vector<std::string_view> selectors = split_selector_list(prelude);
+  if (top_level && selectors.size() == 1 && ascii::equals_ci(selectors[0], ":root")) {
+    emit_lone_root(rule.block, out);
+    return;
+  }
+  std::vector<std::string> forms;
+  for (const std::string_view selector : selectors) {
+    for (std::string& form : selectors::scope_selector(selector, scope.selector)) {
+      forms.push_back(std::move(form));
+    }
+  }
+  std::string scoped_rule = join(forms, ", ");
+  scoped_rule += ' ';
+  scoped_rule += rule.block;
+  out.push_back(std::move(scoped_rule));
+}
+
+// A grouping rule keeps its prelude (comments dropped, layer names prefixed) around the
+// scoped rules inside it.
+Result<void, ScopeError> Run::emit_group(const AtBlock& group, std::vector<std::string>& out) {
+  const auto inner = items(text, group.body);
+  if (!inner) return fail(ScopeError{ScopeError::NotCss{}});
+  std::vector<std::string> rules;
+  for (const Item& i : *inner) {
+    if (auto r = emit(i, false, rules); !r) return r;
+  }
+  std::string prelude = without_comments(group.prelude);
+  if (group.name == "layer") {
+    const std::string_view rest = at_rule_parts(prelude).rest;
+    if (!rest.empty()) prelude = "@layer " + prefixed_layers(rest, scope.prefix);
+  }
+  out.push_back(prelude + " {\n" + join(rules, "\n") + "\n}");
+  return {};
+}
+
+void Run::emit_keyframes(const AtBlock& rule, std::vector<std::string>& out) {
+  const auto found = scoped.keyframes.find(keyframes_name(rule.prelude));
+  const std::string_view renamed =
+      found == scoped.keyframes.end() ? std::string_view() : std::string_view(found->second);
+  std::string renamed_rule = "@" + rule.name + " ";
+  renamed_rule += renamed;
+  renamed_rule += " {";
+  renamed_rule += rule.body;
+  renamed_rule += '}';
+  out.push_back(std::move(renamed_rule));
+}
+
+Result<void, ScopeError> Run::emit_statement(const AtStatement& statement,
+                                             std::vector<std::string>& out) {
+  if (statement.name == "import")
+    return fail(ScopeError{ScopeError::Import{line_of(text, statement.start)}});
+  if (statement.name == "charset") return {};
+  if (statement.name == "layer") {
+    const std::string clean = without_comments(statement.whole);
+    std::string_view rest = at_rule_parts(clean).rest;
     while (!rest.empty() && rest.back() == ';') rest.remove_suffix(1);
     out.push_back("@layer " + prefixed_layers(rest, scope.prefix) + ";");
     return {};
   }
-  scoped.left_out.push_back(leave_out(text, s.start, s.whole));
+  scoped.left_out.push_back(leave_out(text, statement.start, statement.whole));
   return {};
 }
 
@@ -228,8 +249,7 @@ std::optional<std::vector<Item>> items(std::string_view text, std::string_view s
       const std::string_view rest = utf8::trim_start(text.substr(i, end - i));
       i = end - rest.size();
       if (i + 1 < end && text[i] == '/' && text[i + 1] == '*') {
-        const std::size_t close = text.substr(0, end).find("*/", i + 2);
-        i = close == std::string_view::npos ? end : close + 2;
+        i = syntax::cursor::comment_end(text, i, end);
         continue;
       }
       break;
@@ -237,25 +257,14 @@ std::optional<std::vector<Item>> items(std::string_view text, std::string_view s
     if (i >= end) return out;
 
     const std::size_t start = i;
-    std::uint32_t depth = 0;
     std::size_t stop = end;
-    for (std::size_t j = start; j < end;) {
-      const std::size_t skipped = skip_opaque(text, j, end);
-      if (skipped != j) {
-        j = skipped;
-        continue;
-      }
-      const char c = text[j];
-      if (depth == 0 && (c == '{' || c == ';')) {
-        stop = j;
+    syntax::cursor::Cursor head(text, kSheetSyntax, start, end);
+    while (!head.done()) {
+      const syntax::cursor::Step s = head.next();
+      if (s.depth == 0 && plain(s, text, "{;")) {
+        stop = s.start;
         break;
       }
-      if (c == '(' || c == '[') {
-        ++depth;
-      } else if ((c == ')' || c == ']') && depth > 0) {
-        --depth;
-      }
-      ++j;
     }
     if (stop == end) return std::nullopt;
 
@@ -271,22 +280,18 @@ std::optional<std::vector<Item>> items(std::string_view text, std::string_view s
 
     std::size_t close = end;
     std::uint32_t braces = 0;
-    for (std::size_t j = stop; j < end;) {
-      const std::size_t skipped = skip_opaque(text, j, end);
-      if (skipped != j) {
-        j = skipped;
-        continue;
-      }
-      if (text[j] == '{') {
+    syntax::cursor::Cursor body(text, kSheetSyntax, stop, end);
+    while (!body.done()) {
+      const syntax::cursor::Step s = body.next();
+      if (plain(s, text, "{")) {
         ++braces;
-      } else if (text[j] == '}') {
+      } else if (plain(s, text, "}")) {
         if (braces <= 1) {
-          close = j;
+          close = s.start;
           break;
         }
         --braces;
       }
-      ++j;
     }
     if (close == end) return std::nullopt;
 
@@ -328,30 +333,16 @@ std::vector<std::string> declarations(std::string_view body) {
         trim_unicode_whitespace(std::string_view(clean).substr(from, to - from));
     if (!part.empty()) out.emplace_back(part);
   };
-  std::uint32_t depth = 0;
+  // Comments are gone already.
   std::size_t from = 0;
-  std::size_t i = 0;
-  while (i < clean.size()) {
-    const char c = clean[i];
-    if (c == '\\') {
-      i += 2;
-      continue;
+  syntax::cursor::Cursor cursor(
+      clean, syntax::cursor::Syntax{.comments = false, .square_brackets = false});
+  while (!cursor.done()) {
+    const syntax::cursor::Step s = cursor.next();
+    if (s.depth == 0 && plain(s, clean, ";")) {
+      push(from, s.start);
+      from = s.end;
     }
-    if (c == '"' || c == '\'') {
-      std::size_t j = i + 1;
-      while (j < clean.size() && clean[j] != c) j += (clean[j] == '\\') ? 2 : 1;
-      i = j + 1;
-      continue;
-    }
-    if (c == '(') {
-      ++depth;
-    } else if (c == ')' && depth > 0) {
-      --depth;
-    } else if (c == ';' && depth == 0) {
-      push(from, i);
-      from = i + 1;
-    }
-    ++i;
   }
   if (from < clean.size()) push(from, clean.size());
   return out;

@@ -5,7 +5,7 @@
 
 #include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
-#include "nolda/css/scope/brackets.hpp"
+#include "nolda/css/syntax/cursor.hpp"
 
 namespace nolda::css::scope::selectors {
 namespace {
@@ -13,6 +13,9 @@ namespace {
 bool is_ascii_alnum(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
+
+// Selectors know strings, escapes and brackets but no comments.
+constexpr syntax::cursor::Syntax kSelectorSyntax{.comments = false};
 
 std::size_t whitespace_at(std::string_view text, std::size_t i) {
   const utf8::Decoded d = utf8::decode_at(text, i);
@@ -29,7 +32,6 @@ Cut cut(std::string_view selector) {
   Cut out;
   std::string compound;
   char pending = 0;  // 0: none; ' ', '>', '+', '~': a separator not yet written
-  Brackets at;
   auto store = [&] {
     if (compound.empty()) return;
     out.compounds.push_back(std::move(compound));
@@ -41,43 +43,26 @@ Cut cut(std::string_view selector) {
     out.separators.push_back(flush(pending));
     pending = 0;
   };
-  std::size_t i = 0;
-  const std::size_t n = selector.size();
-  while (i < n) {
-    const char c = selector[i];
-    if (at.quote != 0) {
-      if (c == '\\') {
-        compound.append(selector.substr(i, 2));
-        i += 2;
-        continue;
-      }
-      compound.push_back(c);
-      at.take(c);
-      ++i;
-      continue;
-    }
-    if (at.depth == 0) {
+  syntax::cursor::Cursor cursor(selector, kSelectorSyntax);
+  while (!cursor.done()) {
+    const std::size_t i = cursor.at();
+    if (cursor.depth() == 0) {
       if (const std::size_t ws = whitespace_at(selector, i); ws > 0) {
         store();
-        i += ws;
+        cursor.skip_to(i + ws);
         continue;
       }
+      const char c = selector[i];
       if (c == '+' || c == '>' || c == '~') {
         store();
         pending = c;
-        ++i;
+        cursor.skip_to(i + 1);
         continue;
       }
     }
     flush_pending();
-    if (c == '\\') {
-      compound.append(selector.substr(i, 2));
-      i += 2;
-      continue;
-    }
-    compound.push_back(c);
-    at.take(c);
-    ++i;
+    const syntax::cursor::Step s = cursor.next();
+    compound.append(selector.substr(s.start, s.end - s.start));
   }
   store();
   return out;
@@ -88,24 +73,18 @@ Cut cut(std::string_view selector) {
 std::size_t pseudo_element_start(std::string_view compound) {
   static constexpr std::array<std::string_view, 4> kLegacy = {":before", ":after", ":first-line",
                                                               ":first-letter"};
-  Brackets at;
-  for (std::size_t i = 0; i < compound.size(); ++i) {
-    const char c = compound[i];
-    if (c == '\\') {
-      ++i;  // an escaped colon is part of a name
-      continue;
+  syntax::cursor::Cursor cursor(compound, kSelectorSyntax);
+  while (!cursor.done()) {
+    const syntax::cursor::Step s = cursor.next();
+    if (s.kind != syntax::cursor::Kind::Byte || s.depth != 0 || compound[s.start] != ':') continue;
+    const std::string_view rest = compound.substr(s.start);
+    if (rest.starts_with("::")) return s.start;
+    for (const std::string_view legacy : kLegacy) {
+      if (!ascii::starts_with_ci(rest, legacy)) continue;
+      const std::size_t after = legacy.size();
+      if (after < rest.size() && (is_ascii_alnum(rest[after]) || rest[after] == '-')) continue;
+      return s.start;
     }
-    if (c == ':' && at.outside()) {
-      const std::string_view rest = compound.substr(i);
-      if (rest.starts_with("::")) return i;
-      for (const std::string_view legacy : kLegacy) {
-        if (!ascii::starts_with_ci(rest, legacy)) continue;
-        const std::size_t after = legacy.size();
-        if (after < rest.size() && (is_ascii_alnum(rest[after]) || rest[after] == '-')) continue;
-        return i;
-      }
-    }
-    at.take(c);
   }
   return compound.size();
 }

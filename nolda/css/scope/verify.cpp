@@ -1,16 +1,15 @@
 #include "nolda/css/scope/verify.hpp"
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "nolda/css/scan/source.hpp"
-#include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
 #include "nolda/css/model.hpp"
 #include "nolda/css/scan/keyframes.hpp"
-#include "nolda/css/scope/brackets.hpp"
+#include "nolda/css/syntax/at_rules.hpp"
+#include "nolda/css/syntax/cursor.hpp"
+#include "nolda/css/syntax/preludes.hpp"
 
 namespace nolda::css::scope::verify {
 namespace {
@@ -34,18 +33,6 @@ std::size_t skip_whitespace(std::string_view text, std::size_t i) {
   return i;
 }
 
-// The at-rule names whose blocks may stand in a scoped sheet: grouping rules that only
-// condition the rules inside them, keyframes, and font faces.
-bool is_allowed_at_rule(std::string_view lower_name) {
-  static constexpr std::array<std::string_view, 9> kAllowed = {
-      "media",     "layer",          "supports",       "container",        "keyframes",
-      "font-face", "starting-style", "-moz-keyframes", "-webkit-keyframes"};
-  for (const std::string_view name : kAllowed) {
-    if (name == lower_name) return true;
-  }
-  return false;
-}
-
 // An at-rule block's prelude, beginning with `@`.
 bool at_rule_passes(std::string_view prelude) {
   std::size_t i = 1;
@@ -58,24 +45,20 @@ bool at_rule_passes(std::string_view prelude) {
   }
   const std::string_view name = prelude.substr(1, i - 1);
   if (name.empty()) return false;
-  return is_allowed_at_rule(ascii::lower(name));
+  return syntax::at_rules::find(name).in_scoped_sheet;
 }
+
+// Selectors know strings, escapes and brackets but no comments.
+constexpr syntax::cursor::Syntax kSelectorSyntax{.comments = false};
 
 // Whether `scope` occurs in `compound` at a place outside strings and brackets that is
 // not an escaped character, wholly inside the compound.
 bool compound_holds_scope(std::string_view compound, std::string_view scope) {
   if (scope.empty()) return false;
-  Brackets at;
-  std::size_t i = 0;
-  while (i < compound.size()) {
-    const char c = compound[i];
-    if (at.outside() && compound.substr(i).starts_with(scope)) return true;
-    if (c == '\\') {
-      i += 2;  // the escaped character is never a starting place
-      continue;
-    }
-    at.take(c);
-    ++i;
+  syntax::cursor::Cursor cursor(compound, kSelectorSyntax);
+  while (!cursor.done()) {
+    if (cursor.depth() == 0 && compound.substr(cursor.at()).starts_with(scope)) return true;
+    cursor.next();
   }
   return false;
 }
@@ -113,22 +96,15 @@ bool nested_selector_passes(std::string_view selector) {
 }  // namespace
 
 FirstCompound first_compound(std::string_view selector) {
-  Brackets at;
-  std::size_t i = 0;
-  while (i < selector.size()) {
-    const char c = selector[i];
-    if (c == '\\') {
-      i += 2;
-      continue;
+  std::size_t i = selector.size();
+  syntax::cursor::Cursor cursor(selector, kSelectorSyntax);
+  while (!cursor.done()) {
+    const syntax::cursor::Step s = cursor.next();
+    if (s.kind != syntax::cursor::Kind::Byte || s.depth != 0) continue;
+    if (is_combinator_char(selector[s.start]) || whitespace_at(selector, s.start) > 0) {
+      i = s.start;
+      break;
     }
-    if (at.quote != 0) {
-      at.take(c);
-      ++i;
-      continue;
-    }
-    if (at.depth == 0 && (is_combinator_char(c) || whitespace_at(selector, i) > 0)) break;
-    at.take(c);
-    i += utf8::decode_at(selector, i).length;
   }
   if (i >= selector.size()) return FirstCompound{selector, Combinator::None};
   const std::string_view compound = selector.substr(0, i);
@@ -170,7 +146,8 @@ bool is_scoped(std::string_view text, std::string_view scope_selector) {
       if (!at_rule_passes(prelude)) return false;
       continue;
     }
-    const std::vector<std::string_view> selectors = css::scan::source::split_selector_list(prelude);
+    const std::vector<std::string_view> selectors =
+        css::syntax::preludes::split_selector_list(prelude);
     // A rule without any selector cannot be shown to stay inside the scope.
     if (selectors.empty()) return false;
     const bool nested = !enclosing.empty();

@@ -7,6 +7,7 @@
 #include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
 #include "nolda/css/syntax/anb.hpp"
+#include "nolda/css/syntax/at_rules.hpp"
 
 namespace nolda::css::syntax {
 namespace {
@@ -541,19 +542,13 @@ class Recogniser {
 
   // The text after `u`: `+` hex digits or `?` (at most 6 together), or `+` hex `-` hex.
   static bool urange_text(std::string_view s) {
-    auto hex = [](char c) -> int {
-      if (c >= '0' && c <= '9') return c - '0';
-      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-      return -1;
-    };
     if (s.empty() || s[0] != '+') return false;
     std::size_t p = 1;
     std::uint32_t start = 0;
     int digits = 0;
-    while (p < s.size() && hex(s[p]) >= 0) {
+    while (p < s.size() && ascii::is_hex_digit(s[p])) {
       if (++digits > 6) return false;
-      start = start * 16 + static_cast<std::uint32_t>(hex(s[p++]));
+      start = start * 16 + static_cast<std::uint32_t>(ascii::hex_value(s[p++]));
     }
     int marks = 0;
     while (p < s.size() && s[p] == '?') {
@@ -571,9 +566,9 @@ class Recogniser {
       ++p;
       end = 0;
       int more = 0;
-      while (p < s.size() && hex(s[p]) >= 0) {
+      while (p < s.size() && ascii::is_hex_digit(s[p])) {
         if (++more > 6) return false;
-        end = end * 16 + static_cast<std::uint32_t>(hex(s[p++]));
+        end = end * 16 + static_cast<std::uint32_t>(ascii::hex_value(s[p++]));
       }
       if (more == 0 || p != s.size()) return false;
     }
@@ -585,16 +580,95 @@ class Recogniser {
   std::vector<Wrap> out_;
 };
 
-enum class Needs { Block, NoBlock, Either };
+// Wraps what does not fit the grammar `prelude` names in the at-rule prelude `it`, whose
+// at-keyword leaf is `keyword`.
+void check_prelude(Recogniser& r, at_rules::Prelude prelude, NodeId keyword, const Items& it,
+                   bool has_block) {
+  const std::size_t n = it.size();
+  auto whole = [&](NodeKind kind) {
+    if (n == 0) {
+      r.wrap_node(keyword, kind);
+    } else {
+      r.wrap(it, 0, n - 1, kind);
+    }
+  };
+
+  switch (prelude) {
+    case at_rules::Prelude::Unchecked:
+      break;
+    case at_rules::Prelude::Charset:
+      if (!(n == 1 && r.is(it[0], TokenKind::String))) whole(NodeKind::BogusAtRule);
+      break;
+    case at_rules::Prelude::Import:
+      r.import_prelude(keyword, it);
+      break;
+    case at_rules::Prelude::Namespace: {
+      auto address = [&](NodeId id) {
+        return r.is(id, TokenKind::String) || r.is(id, TokenKind::Url) ||
+               (r.function(id) && r.name(id) == "url");
+      };
+      const bool ok = (n == 1 && address(it[0])) || (n == 2 && r.ident(it[0]) && address(it[1]));
+      if (!ok) whole(NodeKind::BogusAtRule);
+      break;
+    }
+    case at_rules::Prelude::MediaQueries:
+      r.media_list(it, 0, n);
+      break;
+    case at_rules::Prelude::Empty:
+      if (n > 0) whole(NodeKind::BogusAtRule);
+      break;
+    case at_rules::Prelude::KeyframesName: {
+      const bool ok =
+          n == 1 && (r.is(it[0], TokenKind::String) ||
+                     (r.ident(it[0]) && r.keyword(it[0]) != "none" && !css_wide(r.keyword(it[0]))));
+      if (!ok) whole(NodeKind::BogusKeyframesName);
+      break;
+    }
+    case at_rules::Prelude::PageSelectors:
+      r.page_selectors(it);
+      break;
+    case at_rules::Prelude::LayerNames:
+      if (has_block) {
+        std::size_t comma = n;
+        for (std::size_t i = 0; i < n; ++i)
+          if (r.is(it[i], TokenKind::Comma)) {
+            comma = i;
+            break;
+          }
+        if (comma > 0 && !r.layer_name(it, 0, comma))
+          r.wrap(it, 0, comma - 1, NodeKind::BogusLayer);
+        if (comma < n) r.wrap(it, comma, n - 1, NodeKind::BogusLayer);
+      } else if (n == 0) {
+        r.wrap_node(keyword, NodeKind::BogusAtRule);
+      } else {
+        r.layer_list(it);
+      }
+      break;
+    case at_rules::Prelude::ScopeRange:
+      r.scope_range(it);
+      break;
+    case at_rules::Prelude::DocumentMatchers:
+      if (n == 0) {
+        r.wrap_node(keyword, NodeKind::BogusDocumentMatcher);
+      } else {
+        r.document_matchers(it);
+      }
+      break;
+    case at_rules::Prelude::ContainerQuery:
+      r.container_names(it);
+      break;
+    case at_rules::Prelude::CounterStyleName:
+      if (!r.custom_ident(it, {"none", "decimal", "disc", "square", "circle", "disclosure-open",
+                               "disclosure-closed"}))
+        whole(NodeKind::BogusCustomIdentifier);
+      break;
+    case at_rules::Prelude::DashedName:
+      if (!(n == 1 && r.dashed(it[0]))) whole(NodeKind::BogusCustomIdentifier);
+      break;
+  }
+}
 
 }  // namespace
-
-bool is_keyframes_name(std::string_view name) {
-  for (std::string_view k :
-       {"keyframes", "-webkit-keyframes", "-moz-keyframes", "-o-keyframes", "-ms-keyframes"})
-    if (ascii::equals_ci(name, k)) return true;
-  return false;
-}
 
 std::vector<Wrap> qualified_prelude_faults(const Tree& tree, NodeId prelude, RuleGrammar grammar) {
   Recogniser r(tree);
@@ -617,84 +691,12 @@ std::vector<Wrap> at_rule_faults(const Tree& tree, NodeId keyword, NodeId prelud
   Recogniser r(tree);
   const Token* at = r.leaf(keyword);
   if (at == nullptr || at->kind != TokenKind::AtKeyword) return {};
-  const std::string name = ascii::lower(token_name(tree.source, *at));
-  const Items it = tree.children(prelude);
-  const std::size_t n = it.size();
-  auto whole = [&](NodeKind kind) {
-    if (n == 0) {
-      r.wrap_node(keyword, kind);
-    } else {
-      r.wrap(it, 0, n - 1, kind);
-    }
-  };
-
-  Needs needs = Needs::Block;
-  if (name == "charset") {
-    needs = Needs::NoBlock;
-    if (!(n == 1 && r.is(it[0], TokenKind::String))) whole(NodeKind::BogusAtRule);
-  } else if (name == "import") {
-    needs = Needs::NoBlock;
-    r.import_prelude(keyword, it);
-  } else if (name == "namespace") {
-    needs = Needs::NoBlock;
-    auto address = [&](NodeId id) {
-      return r.is(id, TokenKind::String) || r.is(id, TokenKind::Url) ||
-             (r.function(id) && r.name(id) == "url");
-    };
-    const bool ok = (n == 1 && address(it[0])) || (n == 2 && r.ident(it[0]) && address(it[1]));
-    if (!ok) whole(NodeKind::BogusAtRule);
-  } else if (name == "media") {
-    r.media_list(it, 0, n);
-  } else if (name == "font-face") {
-    if (n > 0) whole(NodeKind::BogusAtRule);
-  } else if (is_keyframes_name(name)) {
-    const bool ok =
-        n == 1 && (r.is(it[0], TokenKind::String) ||
-                   (r.ident(it[0]) && r.keyword(it[0]) != "none" && !css_wide(r.keyword(it[0]))));
-    if (!ok) whole(NodeKind::BogusKeyframesName);
-  } else if (name == "page") {
-    r.page_selectors(it);
-  } else if (name == "layer") {
-    needs = Needs::Either;
-    if (has_block) {
-      std::size_t comma = n;
-      for (std::size_t i = 0; i < n; ++i)
-        if (r.is(it[i], TokenKind::Comma)) {
-          comma = i;
-          break;
-        }
-      if (comma > 0 && !r.layer_name(it, 0, comma)) r.wrap(it, 0, comma - 1, NodeKind::BogusLayer);
-      if (comma < n) r.wrap(it, comma, n - 1, NodeKind::BogusLayer);
-    } else if (n == 0) {
-      r.wrap_node(keyword, NodeKind::BogusAtRule);
-    } else {
-      r.layer_list(it);
-    }
-  } else if (name == "scope") {
-    r.scope_range(it);
-  } else if (name == "document" || name == "-moz-document") {
-    if (n == 0) {
-      r.wrap_node(keyword, NodeKind::BogusDocumentMatcher);
-    } else {
-      r.document_matchers(it);
-    }
-  } else if (name == "container") {
-    r.container_names(it);
-  } else if (name == "counter-style") {
-    if (!r.custom_ident(it, {"none", "decimal", "disc", "square", "circle", "disclosure-open",
-                             "disclosure-closed"}))
-      whole(NodeKind::BogusCustomIdentifier);
-  } else if (name == "property" || name == "font-palette-values" || name == "position-try") {
-    if (!(n == 1 && r.dashed(it[0]))) whole(NodeKind::BogusCustomIdentifier);
-  } else if (name == "supports" || name == "starting-style" || name == "font-feature-values" ||
-             name == "view-transition") {
-    // Block rules whose preludes are not checked here.
-  } else {
-    return {};
-  }
+  const at_rules::AtRule& rule = at_rules::find(token_name(tree.source, *at));
+  check_prelude(r, rule.prelude, keyword, tree.children(prelude), has_block);
 
   std::vector<Wrap> out = r.take();
-  if ((needs == Needs::Block && !has_block) || (needs == Needs::NoBlock && has_block)) {
+  if ((rule.block == at_rules::Block::Required && !has_block) ||
+      (rule.block == at_rules::Block::Forbidden && has_block)) {
     // The block (missing or forbidden) is the fault to show, on the at-keyword: a missing name
     // would wrap the same keyword. The block itself is not wrapped: the rule's nodes must keep
     // their places, since readers tell a nested block by the first token of its ancestors.

@@ -51,8 +51,4 @@ std::vector<Wrap> at_rule_faults(const Tree& tree, NodeId keyword, NodeId prelud
 // that close nothing in the value of any other property but a custom one.
 std::vector<Wrap> value_faults(const Tree& tree, NodeId name, NodeId value);
 
-// True for a keyframes at-rule name (`keyframes` and its vendor forms), ASCII
-// case-insensitively.
-bool is_keyframes_name(std::string_view name);
-
 }  // namespace nolda::css::syntax

@@ -1,13 +1,14 @@
 #include "nolda/css/syntax/parse.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstring>
 
 #include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
+#include "nolda/css/syntax/at_rules.hpp"
 #include "nolda/css/syntax/grammar.hpp"
-
-#include <fmt/format.h>
 
 namespace nolda::css::syntax {
 namespace {
@@ -310,12 +311,6 @@ class Parser {
     }
   }
 
-  static bool grouping_rule(std::string_view name) {
-    for (std::string_view g : {"media", "supports", "container", "layer", "scope",
-                               "starting-style", "document", "-moz-document"})
-      if (ascii::equals_ci(name, g)) return true;
-    return false;
-  }
   // A rule's brace block at pos_ (a `{`), its contents read as `list`, whose qualified
   // rules read their preludes as `rules`.
   void block(NodeKind list, RuleGrammar rules) {
@@ -363,13 +358,23 @@ class Parser {
     } else if (has_block) {
       NodeKind body = NodeKind::DeclarationList;
       RuleGrammar rules = RuleGrammar::RelativeSelectors;
-      if (is_keyframes_name(name)) {
-        body = NodeKind::RuleList;
-        rules = RuleGrammar::KeyframeSelectors;
-      } else if (context != ListContext::Declarations && grouping_rule(name)) {
-        body = NodeKind::RuleList;
-        // Rules in `@scope` are scoped to its root and may start with a combinator.
-        rules = ascii::equals_ci(name, "scope") ? RuleGrammar::RelativeSelectors : rules_;
+      const bool among_rules = context != ListContext::Declarations;
+      switch (at_rules::find(name).contents) {
+        case at_rules::Contents::Keyframes:
+          body = NodeKind::RuleList;
+          rules = RuleGrammar::KeyframeSelectors;
+          break;
+        case at_rules::Contents::Rules:
+          if (among_rules) {
+            body = NodeKind::RuleList;
+            rules = rules_;
+          }
+          break;
+        case at_rules::Contents::ScopedRules:
+          if (among_rules) body = NodeKind::RuleList;
+          break;
+        case at_rules::Contents::Declarations:
+          break;
       }
       block(body, rules);
     }

@@ -1,5 +1,6 @@
 #include "nolda/css/syntax/tokenizer.hpp"
-#include "nolda/core/utf8.hpp"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
@@ -7,7 +8,8 @@
 #include <cmath>
 #include <cstring>
 
-#include <fmt/format.h>
+#include "nolda/core/utf8.hpp"
+#include "nolda/css/syntax/identifier.hpp"
 
 namespace nolda::css::syntax {
 
@@ -78,14 +80,6 @@ void append_utf8(std::string& out, char32_t cp) {
 inline bool is_newline(unsigned char c) { return c == '\n' || c == '\r' || c == '\f'; }
 inline bool is_ws(unsigned char c) { return c == ' ' || c == '\t' || is_newline(c); }
 inline bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-inline bool is_hex(unsigned char c) {
-  return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-inline int hex_value(unsigned char c) {
-  if (is_digit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return c - 'A' + 10;
-}
 // NUL and every non-ASCII byte stand for identifier code points (NUL reads as U+FFFD).
 constexpr std::uint8_t kIdentStart = 1;
 constexpr std::uint8_t kIdentChar = 2;
@@ -150,16 +144,12 @@ struct Reader {
       if (out) append_utf8(*out, kReplacement);
       return p;
     }
-    if (is_hex(s[p])) {
-      char32_t cp = 0;
-      std::uint32_t k = 0;
-      while (k < 6 && has(p) && is_hex(s[p])) {
-        cp = cp * 16 + static_cast<char32_t>(hex_value(s[p]));
-        ++p;
-        ++k;
-      }
+    const std::string_view text(reinterpret_cast<const char*>(s), n);
+    if (const std::optional<identifier::HexDigits> hex = identifier::hex_digits(text, p)) {
+      p = static_cast<std::uint32_t>(hex->end);
+      // Unlike text decoded as written, a CR LF pair after the digits is one white space.
       if (has(p) && is_ws(s[p])) p += is_newline(s[p]) ? newline_len(p) : 1;
-      if (out) append_utf8(*out, cp);
+      if (out) append_utf8(*out, hex->code_point);
       return p;
     }
     const Decoded d = decode(s, p, n);
@@ -569,24 +559,6 @@ NumberValue token_number(std::string_view source, const Token& token) {
   }
   v.value = d;
   return v;
-}
-
-std::string decode_identifier(std::string_view text) {
-  const Reader r = reader_of(text);
-  std::string out;
-  std::uint32_t p = 0;
-  while (p < r.n) {
-    const std::uint32_t q = r.ident_sequence(p, &out);
-    if (q == p) {
-      // A character that cannot be part of an identifier is kept as it is.
-      const Decoded d = decode(r.s, p, r.n);
-      append_utf8(out, d.cp);
-      p += d.len;
-    } else {
-      p = q;
-    }
-  }
-  return out;
 }
 
 }  // namespace nolda::css::syntax

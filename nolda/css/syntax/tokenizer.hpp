@@ -116,7 +116,4 @@ struct NumberValue {
 };
 NumberValue token_number(std::string_view source, const Token& token);
 
-// Resolves escapes in an identifier-like text (the same rules as `token_name`).
-std::string decode_identifier(std::string_view text);
-
 }  // namespace nolda::css::syntax

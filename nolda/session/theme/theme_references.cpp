@@ -2,24 +2,17 @@
 
 #include <algorithm>
 
-#include "nolda/css/scan/source.hpp"
 #include "nolda/css/scan/custom_properties.hpp"
+#include "nolda/css/syntax/preludes.hpp"
 
 namespace nolda::session::theme::theme_references {
-namespace {
-
-bool names_import(std::string_view prelude) {
-  return css::scan::source::at_rule_parts(prelude).name == "import";
-}
-
-}  // namespace
 
 bool has_import(std::string_view css) {
-  const css::scan::source::SourceScan scan = css::scan::source::scan_source(css);
-  for (const auto& statement : scan.statements)
-    if (names_import(statement.text)) return true;
-  for (const auto& block : scan.blocks)
-    if (block.prelude.starts_with('@') && names_import(block.prelude)) return true;
+  const css::model::Stylesheet sheet = std::move(css::model::Stylesheet::parse(css).value).value();
+  for (const css::model::AtRule& rule : sheet.at_rules) {
+    const std::optional<std::string> head = css::model::head_text(sheet, rule);
+    if (head && css::syntax::preludes::at_rule_parts(*head).name == "import") return true;
+  }
   return false;
 }
 
