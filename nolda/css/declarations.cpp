@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
 #include "nolda/css/decl_scanner.hpp"
 #include "nolda/css/syntax/cursor.hpp"
@@ -70,8 +71,6 @@ bool is_blank(std::string_view text) {
   }
   return true;
 }
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -214,11 +213,7 @@ std::string_view whitespace_before(std::string_view text, std::size_t at) {
 
 bool property_matches(std::string_view a, std::string_view b) {
   if (a.starts_with("--") || b.starts_with("--")) return a == b;
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
+  return ascii::equals_ci(a, b);
 }
 
 }  // namespace nolda::css::declarations

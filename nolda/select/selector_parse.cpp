@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "nolda/core/ascii.hpp"
 #include "nolda/select/element.hpp"
 #include "nolda/select/selector_ast.hpp"
 #include "nolda/css/syntax/anb.hpp"
@@ -24,13 +25,6 @@ constexpr std::uint32_t kMaxCount = 1023;
 // parent rules of nested rules; both are bounded so that no stylesheet exhausts the stack.
 constexpr int kMaxDepth = 64;
 constexpr int kMaxNestedRules = 256;
-
-std::string ascii_lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
 
 Specificity add(Specificity a, Specificity b) {
   return Specificity{a.ids + b.ids, a.classes + b.classes, a.types + b.types};
@@ -291,7 +285,7 @@ class Parser {
     const Token& name = next();
     if (name.kind == TokenKind::Ident) {
       return std::optional<ast::Simple>{
-          ast::Type{ascii_lower(css::syntax::token_name(text_, name)), no_namespace}};
+          ast::Type{ascii::lower(css::syntax::token_name(text_, name)), no_namespace}};
     }
     return std::optional<ast::Simple>{ast::Universal{no_namespace}};
   }
@@ -315,7 +309,7 @@ class Parser {
       return fail(fmt::format("expected an attribute name at offset {}", name.start));
     }
     ast::Attr attr;
-    attr.name = ascii_lower(css::syntax::token_name(text_, name));
+    attr.name = ascii::lower(css::syntax::token_name(text_, name));
     const Token& t = next();
     if (t.kind == TokenKind::RightBracket) return ast::Simple{std::move(attr)};
     if (is_delim(t, '=')) {
@@ -361,7 +355,7 @@ class Parser {
     const Token& flag = next();
     const Token* close = &flag;
     if (flag.kind == TokenKind::Ident) {
-      const std::string f = ascii_lower(css::syntax::token_name(text_, flag));
+      const std::string f = ascii::lower(css::syntax::token_name(text_, flag));
       if (f == "i") {
         attr.case_insensitive = true;
       } else if (f != "s") {
@@ -386,7 +380,7 @@ class Parser {
     if ((t.kind != TokenKind::Ident && t.kind != TokenKind::Function) || t.start != colon.end) {
       return fail(fmt::format("expected a pseudo-class name after `:` at offset {}", colon.start));
     }
-    const std::string name = ascii_lower(css::syntax::token_name(text_, t));
+    const std::string name = ascii::lower(css::syntax::token_name(text_, t));
     if (after_element && t.kind == TokenKind::Ident &&
         std::find(NoldaSelectors::kStatePseudoClasses.begin(),
                   NoldaSelectors::kStatePseudoClasses.end(),
@@ -467,7 +461,7 @@ class Parser {
       if (t.kind == TokenKind::Eof) return fail(fmt::format("unclosed `{}`", text_of(function)));
       if (depth == 0 && t.kind == TokenKind::RightParen) break;
       if (depth == 0 && t.kind == TokenKind::Ident &&
-          ascii_lower(std::string(text_of(t))) == "of") {
+          ascii::lower(text_of(t)) == "of") {
         n.has_of = true;
         break;
       }
@@ -542,7 +536,7 @@ class Parser {
       return fail(
           fmt::format("expected a pseudo-element name after `::` at offset {}", first.start));
     }
-    const std::string name = ascii_lower(css::syntax::token_name(text_, t));
+    const std::string name = ascii::lower(css::syntax::token_name(text_, t));
     const bool function = t.kind == TokenKind::Function;
     if (!known_pseudo_element(name, function)) {
       return fail(

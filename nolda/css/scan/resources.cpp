@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "nolda/core/ascii.hpp"
 #include "nolda/css/scan/custom_properties.hpp"
 #include "nolda/css/syntax/identifier.hpp"
 #include "nolda/css/syntax/parse.hpp"
@@ -33,12 +34,6 @@ ProjectionCustomProperties from_wire(ProjectionWire&& wire) {
   return out;
 }
 
-std::string lower_ascii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 // The decoded, lower-cased name of a Function node's function token (without `(`).
 std::optional<std::string> raw_function_name(const syn::Tree& tree, syn::NodeId id) {
   const syn::Node& n = tree.node(id);
@@ -49,7 +44,7 @@ std::optional<std::string> raw_function_name(const syn::Tree& tree, syn::NodeId 
   // The token's text is the name and its `(`.
   const std::string_view name = tree.source.substr(t->start, t->end - t->start - 1);
   if (name.empty()) return std::nullopt;
-  return lower_ascii(syntax::identifier::decode(name));
+  return ascii::lower(syntax::identifier::decode(name));
 }
 
 // Unicode White_Space code points.
@@ -110,7 +105,7 @@ bool is_at_rule(const syn::Tree& tree, syn::NodeId id, std::string_view name) {
   if (n.kind != syn::NodeKind::AtRule || n.first_child == syn::kNoNode) return false;
   const syn::Token* t = tree.token_of(n.first_child);
   return t != nullptr && t->kind == syn::TokenKind::AtKeyword &&
-         lower_ascii(syn::token_name(tree.source, *t)) == name;
+         ascii::lower(syn::token_name(tree.source, *t)) == name;
 }
 
 bool in_namespace_rule(const syn::Tree& tree, syn::NodeId id) {
@@ -124,7 +119,7 @@ bool is_custom_name(std::string_view name) { return name.size() >= 2 && name.sta
 // True when a function token opens `url(` or an image function.
 bool is_loading_function_token(std::string_view source, const syn::Token& t) {
   if (t.kind != syn::TokenKind::Function) return false;
-  const std::string name = lower_ascii(syn::token_name(source, t));
+  const std::string name = ascii::lower(syn::token_name(source, t));
   return name == "url" || is_image_function_name(name);
 }
 
