@@ -37,7 +37,8 @@ const Corpus& corpus() {
     using nolda_bench::read_corpus_file;
     Corpus out;
     out.page =
-        *nolda::tree::page::Page::parse(read_corpus_file("html-real/sqlite3-doc__lang_select.html")).value;
+        *nolda::tree::page::Page::parse(read_corpus_file("html-real/sqlite3-doc__lang_select.html"))
+             .value;
     out.sheet = std::make_shared<const Stylesheet>(
         *Stylesheet::parse(read_corpus_file("css-real/bulma-1.0.4.css")).value);
     for (nolda::tree::NodeIndex i = 0; i < out.page.document.size(); ++i)

@@ -37,8 +37,9 @@ inline std::vector<std::string> read_corpus_folder(std::string_view folder,
     std::ifstream in(f, std::ios::binary);
     texts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  if (texts.empty()) std::fprintf(stderr, "no %.*s files under %s\n",
-                                  static_cast<int>(extension.size()), extension.data(), dir.c_str());
+  if (texts.empty())
+    std::fprintf(stderr, "no %.*s files under %s\n", static_cast<int>(extension.size()),
+                 extension.data(), dir.c_str());
   return texts;
 }
 

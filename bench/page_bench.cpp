@@ -49,7 +49,8 @@ void BM_PageParse(benchmark::State& state) {
   const Corpus& c = corpus();
   for (auto _ : state) {
     for (const std::string& page : c.pages) {
-      nolda::ParseOutcome<nolda::tree::page::Page> p = nolda::tree::page::Page::parse(std::string_view(page));
+      nolda::ParseOutcome<nolda::tree::page::Page> p =
+          nolda::tree::page::Page::parse(std::string_view(page));
       benchmark::DoNotOptimize(p.value->document.nodes.data());
     }
   }

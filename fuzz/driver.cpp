@@ -22,11 +22,48 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 namespace {
 
 // Fragments worth splicing in: markup and JSON punctuation that readers branch on.
-const char* const kTokens[] = {"<",  "</", ">",  "/>", "<!--", "-->", "<!",  "=",   "\"",  "'",
-                               "&",  ";",  "&#", "&#x", "\xEF\xBB\xBF", "\r\n", "{",  "}",  "[",
-                               "]",  ":",  ",",  "\\u", "\\", "-",  "1e9", "null", "<p>", "<script>",
-                               "</script", "<style>", "style=\"a:;\"", "data-node-id=\"x\"", "/*", "*/",
-                               "(", ")", "!important", "\xC3", "\xA9", "\x80", "\0"};
+const char* const kTokens[] = {"<",
+                               "</",
+                               ">",
+                               "/>",
+                               "<!--",
+                               "-->",
+                               "<!",
+                               "=",
+                               "\"",
+                               "'",
+                               "&",
+                               ";",
+                               "&#",
+                               "&#x",
+                               "\xEF\xBB\xBF",
+                               "\r\n",
+                               "{",
+                               "}",
+                               "[",
+                               "]",
+                               ":",
+                               ",",
+                               "\\u",
+                               "\\",
+                               "-",
+                               "1e9",
+                               "null",
+                               "<p>",
+                               "<script>",
+                               "</script",
+                               "<style>",
+                               "style=\"a:;\"",
+                               "data-node-id=\"x\"",
+                               "/*",
+                               "*/",
+                               "(",
+                               ")",
+                               "!important",
+                               "\xC3",
+                               "\xA9",
+                               "\x80",
+                               "\0"};
 
 std::vector<std::string> read_seeds(int argc, char** argv, std::size_t max_len) {
   std::vector<std::string> seeds;
@@ -54,8 +91,8 @@ std::vector<std::string> read_seeds(int argc, char** argv, std::size_t max_len) 
   return seeds;
 }
 
-std::string mutate(const std::string& base, const std::vector<std::string>& seeds, std::mt19937_64& rng,
-                   std::size_t max_len) {
+std::string mutate(const std::string& base, const std::vector<std::string>& seeds,
+                   std::mt19937_64& rng, std::size_t max_len) {
   std::string s = base;
   int rounds = 1 + static_cast<int>(rng() % 8);
   for (int r = 0; r < rounds; ++r) {

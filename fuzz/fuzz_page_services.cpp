@@ -18,9 +18,9 @@
 #include "nolda/page/html_safety.hpp"
 #include "nolda/page/id_source.hpp"
 #include "nolda/page/node_id.hpp"
-#include "nolda/tree/page.hpp"
 #include "nolda/page/page_copy.hpp"
 #include "nolda/page/page_style.hpp"
+#include "nolda/tree/page.hpp"
 
 namespace {
 
@@ -80,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)nolda::component::overrides::owned_layers(instance);
 
   const nolda::page::node_id::IdSet taken;
-  const auto copied = nolda::page::page_copy::prepare(input, "pages/a/home.html", "pages/copy.html",
-                                                &taken, {});
+  const auto copied =
+      nolda::page::page_copy::prepare(input, "pages/a/home.html", "pages/copy.html", &taken, {});
   if (copied && !reads_cleanly(*copied)) breach("a prepared copy does not read cleanly");
 
   nolda::page::page_style::PageStyles styles;

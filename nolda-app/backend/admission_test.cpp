@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "nolda-app/backend/host.hpp"
 #include "nolda-app/backend/dispatch_testing.hpp"
+#include "nolda-app/backend/host.hpp"
 #include "nolda/json/value.hpp"
 #include "nolda/json/write.hpp"
 

@@ -27,8 +27,8 @@ class Host;
 
 // Writes the event `event` with `payload`. Fails with the writer's sentence when the
 // payload cannot be serialised, or with the write's failure (`HostDisconnected` once the
-// host is gone, `FrameTooLarge` past 64 MiB); nothing is written then. Callable from any thread, the reader included; never waits
-// for the host.
+// host is gone, `FrameTooLarge` past 64 MiB); nothing is written then. Callable from any thread,
+// the reader included; never waits for the host.
 nolda::Result<void, ServerError> emit(const Host& host, std::string_view event,
                                       const nolda::json::Value& payload);
 

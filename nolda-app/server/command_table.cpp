@@ -39,13 +39,20 @@ using Rows = std::span<const CommandRow> (*)();
 
 // The features whose rows make up the table, in the table's order.
 constexpr Rows kFeatures[] = {
-    &application::commands::rows,    &design_systems::commands::rows,
-    &project_files::commands::rows,  &canvas_pages::commands::rows,
-    &canvas_edits::commands::rows,   &components::commands::rows,
-    &made_systems::commands::rows,   &motion::commands::rows,
-    &scenes::commands::rows,         &vectors::commands::rows,
-    &publications::commands::rows,   &sharing::commands::rows,
-    &board_preview_store::commands::rows, &agents::commands::rows,
+    &application::commands::rows,
+    &design_systems::commands::rows,
+    &project_files::commands::rows,
+    &canvas_pages::commands::rows,
+    &canvas_edits::commands::rows,
+    &components::commands::rows,
+    &made_systems::commands::rows,
+    &motion::commands::rows,
+    &scenes::commands::rows,
+    &vectors::commands::rows,
+    &publications::commands::rows,
+    &sharing::commands::rows,
+    &board_preview_store::commands::rows,
+    &agents::commands::rows,
 };
 
 const std::vector<CommandRow>& joined_rows() {

@@ -5,8 +5,8 @@
 #include "nolda/cascade/shorthands.hpp"
 #include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
-#include "nolda/css/model.hpp"
 #include "nolda/css/decl_scanner.hpp"
+#include "nolda/css/model.hpp"
 
 namespace nolda::cascade::candidate {
 namespace {
@@ -60,15 +60,15 @@ std::vector<InlineDeclaration> read_inline(std::string_view source, const tree::
   const Span at = *style->value_span;
   const std::string_view text = css::model::Stylesheet::text_at(source, at);
   if (text.empty()) return out;
-  for (const css::decl_scanner::Declaration& d : css::decl_scanner::scan_declarations(text, at.start)) {
+  for (const css::decl_scanner::Declaration& d :
+       css::decl_scanner::scan_declarations(text, at.start)) {
     // A declaration without a colon, or with nothing but `!important` after it, is invalid
     // and dropped by every browser: it must not hide a rule's value. A custom property may
     // be empty.
     const bool has_colon = d.name != d.span;
     const std::string_view name = trimmed_text(source, d.name);
     if (!has_colon || (d.value.empty() && !name.starts_with("--"))) continue;
-    out.push_back(
-        InlineDeclaration{ascii::lower(name), d.value, d.span, d.span.end > d.value.end});
+    out.push_back(InlineDeclaration{ascii::lower(name), d.value, d.span, d.span.end > d.value.end});
   }
   return out;
 }

@@ -32,7 +32,8 @@ std::uint32_t line_of(const std::vector<std::uint32_t>& line_feeds, std::uint32_
 RuleSelector parse_one(std::string_view text,
                        const std::optional<std::vector<select::element::SharedSelector>>& parents) {
   Result<select::element::SharedSelector, std::string> parsed =
-      parents ? select::element::parse_selector(text, *parents) : select::element::parse_selector(text);
+      parents ? select::element::parse_selector(text, *parents)
+              : select::element::parse_selector(text);
   if (!parsed) return Unparsed{std::string(text), std::move(parsed.error())};
   const select::element::Selector& s = **parsed;
   Parsed out;
@@ -85,7 +86,8 @@ Cascade Cascade::make(std::shared_ptr<const Stylesheet> sheet, std::string file)
   // The parsed selectors of every style block, kept as the parents of the rules nested in
   // it. Blocks come outer before inner, so a parent is always done before its children.
   std::vector<std::vector<RuleSelector>> selectors_of(s.blocks.size());
-  std::vector<std::optional<std::vector<select::element::SharedSelector>>> parents_of(s.blocks.size());
+  std::vector<std::optional<std::vector<select::element::SharedSelector>>> parents_of(
+      s.blocks.size());
 
   std::uint64_t counter = 0;
   for (std::size_t b = 0; b < s.blocks.size(); ++b) {
@@ -201,7 +203,8 @@ std::vector<std::uint32_t> Cascade::reachable_rules(std::string_view source,
   }
   add(by_type_, element.name());
   // In the board view the page's design-space template shows another name.
-  if (element.name() == "template") add(by_type_, select::element::NoldaSelectors::kDesignSpaceName);
+  if (element.name() == "template")
+    add(by_type_, select::element::NoldaSelectors::kDesignSpaceName);
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;

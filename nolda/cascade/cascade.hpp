@@ -28,10 +28,10 @@
 #include <variant>
 #include <vector>
 
-#include "nolda/select/element.hpp"
 #include "nolda/cascade/rules.hpp"
 #include "nolda/core/guarded.hpp"
 #include "nolda/css/model.hpp"
+#include "nolda/select/element.hpp"
 #include "nolda/tree/tree.hpp"
 
 namespace nolda::cascade {

@@ -188,7 +188,8 @@ TEST(CascadeCandidates, RulesDeclaringThePropertyOrACompetitor) {
 }
 
 TEST(CascadeStructuralMatch, StripsStatesAndPseudoElements) {
-  const tree::page::Page page = *tree::page::Page::parse(R"(<div class="card"></div><div></div>)").value;
+  const tree::page::Page page =
+      *tree::page::Page::parse(R"(<div class="card"></div><div></div>)").value;
   const Cascade c = build(
       ".card:hover { color: red } a:visited { color: red }"
       " .card::before { content: '' } :hover { color: red }");
@@ -219,7 +220,7 @@ TEST(CascadeReachableRules, NeverMissAMatchingRule) {
 </section>
 <template data-nolda-design-space><div class="item"><em>e</em></div></template>
 <p>after</p>)")
-                               .value;
+                                     .value;
   const Cascade c = build(R"(
 #main { color: red } #x { color: red } #X { color: red }
 .card { color: red } .card.lead { color: red } .Card { color: red } .lead:hover { color: red }

@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "nolda/page/artboard.hpp"
 #include "nolda/cascade/conditions.hpp"
 #include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
 #include "nolda/css/decl_scanner.hpp"
+#include "nolda/page/artboard.hpp"
 #include "nolda/page/design_space.hpp"
 
 namespace nolda::cascade::provenance {
@@ -15,11 +15,13 @@ namespace {
 // Which of the two context reasons explains a rule that matches the element only in the
 // page tree as written.
 UnresolvedReason context_reason(const tree::Document& document, tree::NodeIndex node) {
-  if (page::design_space::containing_item(document, node)) return UnresolvedReason::DesignSpaceContext;
+  if (page::design_space::containing_item(document, node))
+    return UnresolvedReason::DesignSpaceContext;
   if (!page::design_space::first_template(document)) return UnresolvedReason::ArtboardContext;
   for (std::optional<tree::NodeIndex> at = node; at && *at < document.size();
        at = document.nodes[*at].parent) {
-    if (page::artboard::is_top_level_artboard(document, *at)) return UnresolvedReason::ArtboardContext;
+    if (page::artboard::is_top_level_artboard(document, *at))
+      return UnresolvedReason::ArtboardContext;
   }
   return UnresolvedReason::DesignSpaceContext;
 }
@@ -174,7 +176,8 @@ bool page_has_boards(const tree::Document& document) {
 bool names_reserved_wrapper(std::string_view selector) {
   const std::string text = ascii::lower(selector);
   if (text.find(select::element::NoldaSelectors::kWrapperName) != std::string::npos) return true;
-  if (text.find(select::element::NoldaSelectors::kDesignSpaceName) != std::string::npos) return true;
+  if (text.find(select::element::NoldaSelectors::kDesignSpaceName) != std::string::npos)
+    return true;
   constexpr std::string_view kOpen = "[data-node";
   for (std::size_t at = text.find(kOpen); at != std::string::npos; at = text.find(kOpen, at + 1)) {
     std::size_t i = at + kOpen.size();
@@ -229,7 +232,8 @@ std::optional<Provenance> provenance_matching(const Cascade& cascade, const tree
   return provenance_at(cascade, page, *node, property, facts);
 }
 
-std::map<std::string, Provenance> provenance_of(const Cascade& cascade, const tree::page::Page& page,
+std::map<std::string, Provenance> provenance_of(const Cascade& cascade,
+                                                const tree::page::Page& page,
                                                 std::string_view node_id,
                                                 const std::vector<std::string>& properties) {
   std::map<std::string, Provenance> out;

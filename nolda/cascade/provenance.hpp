@@ -17,8 +17,8 @@
 
 #include "nolda/cascade/candidate.hpp"
 #include "nolda/cascade/cascade.hpp"
-#include "nolda/tree/page.hpp"
 #include "nolda/text/span.hpp"
+#include "nolda/tree/page.hpp"
 
 namespace nolda::cascade::provenance {
 
@@ -91,7 +91,8 @@ Provenance provenance_at(const Cascade& cascade, const tree::page::Page& page, t
 // The answers for several properties of one element, keyed by the names exactly as given
 // (byte order; a name given twice keeps its last answer). Empty when the id is not in the
 // page.
-std::map<std::string, Provenance> provenance_of(const Cascade& cascade, const tree::page::Page& page,
+std::map<std::string, Provenance> provenance_of(const Cascade& cascade,
+                                                const tree::page::Page& page,
                                                 std::string_view node_id,
                                                 const std::vector<std::string>& properties);
 

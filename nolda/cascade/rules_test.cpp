@@ -214,7 +214,7 @@ TEST(CascadeConditionIndex, AgreesWithTheSingleQuestions) {
       ".card { x: 1; &:hover { x: 2 } @media (min-width: 600px) { x: 3; .t { x: 4 } } }",
       "@media screen { .a { x: 1; .b { x: 2; @container (width > 1px) { x: 3 } } } }",
       "/* @media x { */ .a { x: 1 } @media print { /* } */ .b { x: 2 } }",
-      "@media print { .a { x: 1 }",         // unclosed at-rule
+      "@media print { .a { x: 1 }",        // unclosed at-rule
       ".a { x: 1; .b { y: 2; @media x {",  // unclosed to the end
       "@keyframes k { from { o: 0 } to { o: 1 } } @font-face { font-family: X }",
       "{ x: 1 } @media x { { y: 2 } }",

@@ -20,7 +20,8 @@ tree::NodeRef marked(const tree::page::Page& page, std::string_view mark) {
   return {};
 }
 
-std::vector<std::string> marks(const tree::page::Page& page, const std::vector<tree::NodeRef>& nodes) {
+std::vector<std::string> marks(const tree::page::Page& page,
+                               const std::vector<tree::NodeRef>& nodes) {
   std::vector<std::string> out;
   for (tree::NodeRef n : nodes) {
     const tree::Attribute* a = n.attribute("data-test");

@@ -91,7 +91,8 @@ TEST(ComponentPropsTest, VisitingOrderAndKinds) {
 }
 
 TEST(ComponentPropsTest, NamesAreDecoded) {
-  const tree::page::Page page = read(R"(<div><div><b data-nolda-text="ti&#116;le-2">x</b></div></div>)");
+  const tree::page::Page page =
+      read(R"(<div><div><b data-nolda-text="ti&#116;le-2">x</b></div></div>)");
   const auto props = collect_props(page.source, variants_of(page), true);
   ASSERT_TRUE(props.has_value()) << props.error().message;
   ASSERT_EQ(props->size(), 1u);

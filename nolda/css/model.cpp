@@ -251,7 +251,6 @@ bool makes_block(const Tree& tree, NodeId id) {
          tree.node(n.parent).kind == NodeKind::Block;
 }
 
-
 // The length of the well-formed UTF-8 character starting at `s[i]`, or 0 when the bytes
 // there do not form one.
 std::size_t char_length(std::string_view s, std::size_t i) {

@@ -73,8 +73,8 @@ struct Block {
 };
 
 struct Stylesheet {
-  std::string source;         // the stylesheet exactly as given
-  std::vector<Block> blocks;  // in order of the start of `body`; nesting shows in `nested`
+  std::string source;            // the stylesheet exactly as given
+  std::vector<Block> blocks;     // in order of the start of `body`; nesting shows in `nested`
   std::vector<AtRule> at_rules;  // in source order
   bool clean = true;             // no diagnostic of the read is an error
 
@@ -115,8 +115,8 @@ std::string no_value_message(std::string_view name);
 // walk of its syntax tree, giving the blocks and the diagnostics without line numbers.
 // The agent tools call it directly when they want the blocks of a text they do not keep.
 struct Scanned {
-  std::vector<Block> blocks;     // in pre-order of their declaration lists
-  std::vector<AtRule> at_rules;  // in pre-order
+  std::vector<Block> blocks;            // in pre-order of their declaration lists
+  std::vector<AtRule> at_rules;         // in pre-order
   std::vector<Diagnostic> diagnostics;  // no `line` set
 
   bool operator==(const Scanned&) const = default;

@@ -534,7 +534,6 @@ TEST(CssModel, GuaranteesHoldOnRandomInput) {
 
 // The reading step alone.
 
-
 struct Finding {
   std::string_view message;  // a prefix of the message
   std::string_view text;     // the source text of the span

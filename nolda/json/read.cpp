@@ -8,9 +8,9 @@
 #include <optional>
 
 #include "nolda/core/ascii.hpp"
-#include "nolda/json/parser.hpp"
 #include "nolda/core/utf8.hpp"
 #include "nolda/json/bytes.hpp"
+#include "nolda/json/parser.hpp"
 
 namespace nolda::json {
 

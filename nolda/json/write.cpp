@@ -1,7 +1,5 @@
 #include "nolda/json/write.hpp"
 
-#include "nolda/json/bytes.hpp"
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -9,10 +7,11 @@
 #include <cstring>
 #include <vector>
 
+#include "nolda/json/bytes.hpp"
+
 namespace nolda::json {
 
 namespace {
-
 
 std::size_t float_chars(double f, char* buf);
 

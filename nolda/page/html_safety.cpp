@@ -213,12 +213,10 @@ std::optional<Found> source_finding(const tree::page::Page& page) {
 
   // Every script element of the tree is found by the walk at this same offset and wins the
   // tie; any other "<script" is a place where the two readings may part.
-  if (const std::size_t at = ascii::find_ci(s, "<script", 0);
-      at != std::string_view::npos)
+  if (const std::size_t at = ascii::find_ci(s, "<script", 0); at != std::string_view::npos)
     offer(at, kHiddenScript);
   // Inside SVG or MathML a CDATA section runs to "]]>", not to the first ">".
-  if (const std::size_t at = ascii::find_ci(s, "<![cdata[", 0);
-      at != std::string_view::npos)
+  if (const std::size_t at = ascii::find_ci(s, "<![cdata[", 0); at != std::string_view::npos)
     offer(at, kCdataSection);
 
   if (!page.clean) {

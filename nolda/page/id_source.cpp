@@ -5,7 +5,6 @@
 
 #include <cstring>
 
-
 namespace nolda::page::id_source {
 
 std::string encode(std::uint64_t value) {

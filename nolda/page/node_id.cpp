@@ -106,9 +106,9 @@ Result<void, NodeIdError> validate(std::string_view candidate) {
         NotAnId{std::string(candidate), fmt::format("an id is 10 characters, this is {}", count)}));
   }
   if (stray) {
-    return fail(error(NotAnId{
-        std::string(candidate),
-        fmt::format("{} is not in the base32 alphabet", css::declarations::quoted_character(*stray))}));
+    return fail(error(
+        NotAnId{std::string(candidate), fmt::format("{} is not in the base32 alphabet",
+                                                    css::declarations::quoted_character(*stray))}));
   }
   return {};
 }
@@ -197,13 +197,12 @@ Result<Adoption, NodeIdError> backfill(const id_source::NodeIdSource& ids,
                                    : would_show_in_layer_tree(node.name, nullptr, 0);
     if (!shows) continue;
     std::string id = NOLDA_TRY(mint(ids, used));
-    std::optional<Edit> edit =
-        write_identity(attribute_quote, page.source, document.nodes, i, id);
+    std::optional<Edit> edit = write_identity(attribute_quote, page.source, document.nodes, i, id);
     // A clean page's spans always fit its source; a node that cannot be written is a
     // failure of the whole backfill rather than a silently skipped layer.
     if (!edit)
-      return fail(
-          error(EditsFailed{text::edit::ApplyError{text::edit::PastEnd{node.start_tag, page.source.size()}}}));
+      return fail(error(EditsFailed{
+          text::edit::ApplyError{text::edit::PastEnd{node.start_tag, page.source.size()}}}));
     edits.push_back(std::move(*edit));
     minted.push_back(Minted{std::move(id), i});
   }

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "nolda/core/result.hpp"
-#include "nolda/text/edit.hpp"
 #include "nolda/page/id_source.hpp"
-#include "nolda/tree/page.hpp"
+#include "nolda/text/edit.hpp"
 #include "nolda/text/span.hpp"
+#include "nolda/tree/page.hpp"
 #include "nolda/tree/tree.hpp"
 
 namespace nolda::page::node_id {

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-
 namespace nolda::page::node_id {
 namespace {
 

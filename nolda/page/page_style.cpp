@@ -159,7 +159,8 @@ bool block_where_planned(std::string_view new_source, Span start_tag, Span conte
          b.span.end == end;
 }
 
-Result<std::optional<PlannedStyles>, Error> add_to_block(const tree::page::Page& page, NodeIndex index,
+Result<std::optional<PlannedStyles>, Error> add_to_block(const tree::page::Page& page,
+                                                         NodeIndex index,
                                                          std::optional<std::string> import,
                                                          std::vector<std::string_view> texts) {
   const std::string_view source = page.source;
@@ -194,7 +195,8 @@ Result<std::optional<PlannedStyles>, Error> add_to_block(const tree::page::Page&
   const std::uint64_t content_end = block.content.start + std::uint64_t{appended.size()};
   const std::uint64_t block_end =
       std::uint64_t{block.span.end} - old_content.size() + appended.size();
-  if (content_end > text::span::kMaxOffset || block_end > text::span::kMaxOffset) return refuse(kUnsafeText);
+  if (content_end > text::span::kMaxOffset || block_end > text::span::kMaxOffset)
+    return refuse(kUnsafeText);
   const Span planned_content{block.content.start, static_cast<ByteOffset>(content_end)};
   if (!block_where_planned(*applied, block.start_tag, planned_content, block.end_kind,
                            static_cast<ByteOffset>(block_end)))

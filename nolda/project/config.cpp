@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "nolda/project/formatting.hpp"
 #include "nolda/core/utf8.hpp"
 #include "nolda/fs/safe_file.hpp"
 #include "nolda/json/record.hpp"
+#include "nolda/project/formatting.hpp"
 
 namespace nolda::project::config {
 

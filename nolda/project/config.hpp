@@ -24,10 +24,10 @@
 #include <utility>
 #include <vector>
 
-#include "nolda/project/formatting.hpp"
 #include "nolda/core/result.hpp"
 #include "nolda/json/value.hpp"
 #include "nolda/project/error.hpp"
+#include "nolda/project/formatting.hpp"
 #include "nolda/project/glob.hpp"
 #include "nolda/project/spaces.hpp"
 

@@ -469,7 +469,8 @@ TEST_F(ProjectConfigTest, FileThatCannotBeReadIsAFilesystemError) {
   {
     // A file beyond the cap is refused without being read into memory.
     write_config("{}");
-    stdfs::resize_file(root_ / "nolda.config.json", nolda::project::formatting::kMaxConfigBytes + 1);
+    stdfs::resize_file(root_ / "nolda.config.json",
+                       nolda::project::formatting::kMaxConfigBytes + 1);
     auto config = load_project_config(root_);
     ASSERT_FALSE(config.has_value());
     EXPECT_TRUE(std::holds_alternative<FilesystemError>(config.error().kind));

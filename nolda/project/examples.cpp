@@ -103,7 +103,8 @@ std::optional<std::string> refuse_as_owner(std::string_view path) {
   return std::nullopt;
 }
 
-std::optional<std::uint32_t> example_frame_width(std::string_view path, const tree::page::Page& page) {
+std::optional<std::uint32_t> example_frame_width(std::string_view path,
+                                                 const tree::page::Page& page) {
   const auto frame = system_frames::system_frame(path);
   if (!frame || frame->is_component) return std::nullopt;
   const tree::Document& document = page.document;

@@ -66,6 +66,7 @@ std::optional<std::string> refuse_as_owner(std::string_view path);
 // The board width of a design-system example frame: 390 when a top-level element of the
 // page carries `data-nolda-example` with exactly the value "phone", else 1280; nothing when
 // `path` is no example page (a component page included).
-std::optional<std::uint32_t> example_frame_width(std::string_view path, const tree::page::Page& page);
+std::optional<std::uint32_t> example_frame_width(std::string_view path,
+                                                 const tree::page::Page& page);
 
 }  // namespace nolda::project::examples

@@ -124,7 +124,8 @@ struct Codec<text::indent::Indent> {
     return src.fail_here("data did not match any variant of untagged enum Raw");
   }
   static Value encode(const text::indent::Indent& v) {
-    if (const auto* spaces = std::get_if<text::indent::Spaces>(&v.kind)) return Value(spaces->count);
+    if (const auto* spaces = std::get_if<text::indent::Spaces>(&v.kind))
+      return Value(spaces->count);
     return Value("tab");
   }
   // "unknown indent {text}: expected a number of spaces or \"tab\""

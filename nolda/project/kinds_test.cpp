@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "nolda/animation/takes.hpp"
-#include "nolda/test_support/temp_folder.hpp"
 #include "nolda/publication/root.hpp"
+#include "nolda/test_support/temp_folder.hpp"
 
 namespace nolda::project::kinds {
 namespace {

@@ -68,7 +68,7 @@ struct FileUse {
 
 // The file `file_uses` examines.
 struct UsesInput {
-  std::string path;                      // project-relative, "/" separators
+  std::string path;                            // project-relative, "/" separators
   const tree::page::Page* page = nullptr;      // the file's parsed page, when it has one
   std::vector<const tree::page::Page*> pages;  // further pages its `<style>` rules reach (frames)
   const tree::page::Page* host = nullptr;      // the page that owns the file when it is a frame

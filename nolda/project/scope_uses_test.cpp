@@ -151,7 +151,8 @@ TEST(ScopeUses, StyleRulesReachTheFramesPages) {
 }
 
 TEST(ScopeUses, StyleWithoutMarkedElementsGivesTheHomeList) {
-  const tree::page::Page page = parse_page(R"(<div><style>.a { color: var(--ink); }</style></div>)");
+  const tree::page::Page page =
+      parse_page(R"(<div><style>.a { color: var(--ink); }</style></div>)");
   const std::vector<FileUse> uses =
       file_uses(UsesInput{"design-systems/kit/components/a.html", &page, {}, nullptr}, {"--ink"});
   ASSERT_EQ(uses.size(), 1u);

@@ -8,10 +8,10 @@
 #include <cstdint>
 
 #include "nolda/core/ascii.hpp"
-#include "nolda/select/element.hpp"
-#include "nolda/select/selector_ast.hpp"
 #include "nolda/css/syntax/anb.hpp"
 #include "nolda/css/syntax/tokenizer.hpp"
+#include "nolda/select/element.hpp"
+#include "nolda/select/selector_ast.hpp"
 
 namespace nolda::select::element {
 
@@ -460,8 +460,7 @@ class Parser {
       const Token& t = peek();
       if (t.kind == TokenKind::Eof) return fail(fmt::format("unclosed `{}`", text_of(function)));
       if (depth == 0 && t.kind == TokenKind::RightParen) break;
-      if (depth == 0 && t.kind == TokenKind::Ident &&
-          ascii::lower(text_of(t)) == "of") {
+      if (depth == 0 && t.kind == TokenKind::Ident && ascii::lower(text_of(t)) == "of") {
         n.has_of = true;
         break;
       }

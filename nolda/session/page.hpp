@@ -36,11 +36,11 @@
 #include <variant>
 #include <vector>
 
-#include "nolda/text/edit.hpp"
 #include "nolda/hash/hash.hpp"
-#include "nolda/tree/page.hpp"
-#include "nolda/text/parse.hpp"
 #include "nolda/session/types.hpp"
+#include "nolda/text/edit.hpp"
+#include "nolda/text/parse.hpp"
+#include "nolda/tree/page.hpp"
 
 namespace nolda::session::page {
 

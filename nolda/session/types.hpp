@@ -99,7 +99,7 @@ using WriteAction = std::variant<Unrecorded, Edits, Undo, Redo, Merge>;
 // `revision`); it installs into that state only.
 struct PreparedWrite {
   WriteAction action;
-  tree::page::Page page;                   // the clean parse of `source`
+  tree::page::Page page;             // the clean parse of `source`
   std::string source;                // the new source
   std::vector<std::string> outcome;  // what the planner reported, passed on unchanged
   std::vector<std::string> minted;   // node ids minted by the write, in minting order

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+
 #include "nolda/core/utf8.hpp"
 
 namespace nolda::text::charref {

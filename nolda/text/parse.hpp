@@ -44,8 +44,10 @@ std::optional<T> into_value(ParseOutcome<T>&& outcome) {
 
 inline const char* to_wire(Severity s) {
   switch (s) {
-    case Severity::Error: return "error";
-    case Severity::Warning: return "warning";
+    case Severity::Error:
+      return "error";
+    case Severity::Warning:
+      return "warning";
   }
   return "error";
 }

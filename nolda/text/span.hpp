@@ -6,13 +6,13 @@
 // their end before their start; the aggregate form exists for tables and tests.
 #pragma once
 
+#include <fmt/format.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <variant>
-
-#include <fmt/format.h>
 
 #include "nolda/core/result.hpp"
 
@@ -67,7 +67,8 @@ Result<ByteOffset, SpanError> to_offset(std::uint64_t offset);
 
 // Saturating conversion, for the few places that are defined to clamp.
 constexpr ByteOffset saturate(std::uint64_t offset) {
-  return offset > kMaxOffset ? static_cast<ByteOffset>(kMaxOffset) : static_cast<ByteOffset>(offset);
+  return offset > kMaxOffset ? static_cast<ByteOffset>(kMaxOffset)
+                             : static_cast<ByteOffset>(offset);
 }
 
 }  // namespace nolda::text::span

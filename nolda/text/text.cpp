@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "nolda/text/charref.hpp"
 #include "nolda/core/utf8.hpp"
+#include "nolda/text/charref.hpp"
 
 namespace nolda::text {
 
@@ -15,7 +15,8 @@ std::string DecodedEditError::to_string() const {
   if (const auto* big = std::get_if<text::span::OffsetTooLarge>(&kind)) {
     return SpanError{*big}.to_string();
   }
-  if (const auto* inv = std::get_if<text::span::Inverted>(&kind)) return SpanError{*inv}.to_string();
+  if (const auto* inv = std::get_if<text::span::Inverted>(&kind))
+    return SpanError{*inv}.to_string();
   if (const auto* nb = std::get_if<NotABoundary>(&kind)) {
     return fmt::format("decoded offset {} is not a boundary between whole units", nb->offset);
   }
@@ -25,7 +26,8 @@ std::string DecodedEditError::to_string() const {
 namespace {
 
 // The raw offset of the unit that starts at decoded offset `decoded`, if any unit does.
-std::optional<std::size_t> raw_offset(const text::charref::OffsetList& offsets, std::size_t decoded) {
+std::optional<std::size_t> raw_offset(const text::charref::OffsetList& offsets,
+                                      std::size_t decoded) {
   auto it = std::lower_bound(offsets.begin(), offsets.end(), decoded,
                              [](const auto& pair, std::size_t d) { return pair.first < d; });
   if (it == offsets.end() || it->first != decoded) return std::nullopt;

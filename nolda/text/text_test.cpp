@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "nolda/text/charref.hpp"
 #include "nolda/test_support/edit_check.hpp"
+#include "nolda/text/charref.hpp"
 
 namespace nolda::text {
 namespace {

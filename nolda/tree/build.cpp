@@ -72,8 +72,9 @@ Builder::Builder(std::string_view source, tree::tokenizer::Tokens tokens)
   nodes_.reserve(count);
   NodeData root;
   root.kind = NodeKind::Root;
-  root.span = source.size() <= text::span::kMaxOffset ? Span{0, static_cast<ByteOffset>(source.size())}
-                                                : Span::empty_at(0);
+  root.span = source.size() <= text::span::kMaxOffset
+                  ? Span{0, static_cast<ByteOffset>(source.size())}
+                  : Span::empty_at(0);
   root.start_tag = root.span;
   root.end_tag = EndTag{EndTag::NotApplicable{}};
   nodes_.push_back(std::move(root));

@@ -324,8 +324,8 @@ TEST(TreeBuildTest, BuilderPieces) {
   // Tokens that run out before a TagClose: the tag ends with the last token read.
   const std::string_view open = "<div x";
   tree::tokenizer::Tokens t = tree::tokenizer::tokenize(open);
-  Builder c(open,
-            tree::tokenizer::Tokens{std::vector<Token>(t.tokens.begin() + 1, t.tokens.end()), {}, false});
+  Builder c(open, tree::tokenizer::Tokens{
+                      std::vector<Token>(t.tokens.begin() + 1, t.tokens.end()), {}, false});
   EXPECT_EQ(c.tag_name(), "div");
   EXPECT_EQ(c.consume_to_tag_end().end, 6u);
   // With nothing left to read, where the token before the cursor ends.

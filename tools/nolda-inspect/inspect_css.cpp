@@ -19,8 +19,8 @@
 // holds; the reader never fails.
 #include <cstdio>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "nolda/css/model.hpp"
 #include "nolda/json/value.hpp"

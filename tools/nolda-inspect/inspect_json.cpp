@@ -3,8 +3,8 @@
 // newline (exit 0), or prints the reader's failure sentence (exit 1).
 #include <cstdio>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "nolda/json/read.hpp"
 #include "nolda/json/write.hpp"

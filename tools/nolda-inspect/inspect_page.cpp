@@ -46,19 +46,19 @@
 #include <variant>
 #include <vector>
 
-#include "nolda/text/charref.hpp"
 #include "nolda/component/guard.hpp"
 #include "nolda/component/overrides.hpp"
 #include "nolda/component/read.hpp"
-#include "nolda/page/frame.hpp"
-#include "nolda/page/frame_links.hpp"
-#include "nolda/page/html_safety.hpp"
 #include "nolda/json/value.hpp"
 #include "nolda/json/write.hpp"
 #include "nolda/mutate/mutation.hpp"
-#include "nolda/tree/page.hpp"
+#include "nolda/page/frame.hpp"
+#include "nolda/page/frame_links.hpp"
+#include "nolda/page/html_safety.hpp"
+#include "nolda/text/charref.hpp"
 #include "nolda/text/parse.hpp"
 #include "nolda/text/span.hpp"
+#include "nolda/tree/page.hpp"
 #include "nolda/tree/tokenizer.hpp"
 #include "nolda/tree/tree.hpp"
 #include "tools/nolda-inspect/inspect.hpp"
@@ -147,7 +147,8 @@ json::Value frames_value(const nolda::tree::page::Page& page) {
       if (a.name != "style" || !a.value_span) continue;
       const std::optional<std::string_view> raw = a.raw_value(page.source);
       if (!raw) continue;
-      for (const nolda::page::frame_links::UrlToken& t : nolda::page::frame_links::css_url_tokens(*raw)) {
+      for (const nolda::page::frame_links::UrlToken& t :
+           nolda::page::frame_links::css_url_tokens(*raw)) {
         json::Value url = json::Value::object();
         url.set("node", i);
         url.set("offset", static_cast<std::uint64_t>(a.value_span->start) + t.start);
@@ -275,9 +276,12 @@ struct Flags {
 std::optional<Flags> read_flags(const std::vector<std::string>& args) {
   Flags flags;
   for (const std::string& a : args) {
-    if (a == "--frames") flags.frames = true;
-    else if (a == "--components") flags.components = true;
-    else if (a == "--dynamic") flags.dynamic = true;
+    if (a == "--frames")
+      flags.frames = true;
+    else if (a == "--components")
+      flags.components = true;
+    else if (a == "--dynamic")
+      flags.dynamic = true;
     else {
       std::fprintf(stderr,
                    "nolda-inspect page: unknown flag %s (known: --frames, --components, "
@@ -294,7 +298,8 @@ int run_page(std::string_view input, const std::vector<std::string>& args) {
   if (!flags) return 2;
   // The page keeps no tokens, so they are read once more for the listing.
   const nolda::tree::tokenizer::Tokens tokens = nolda::tree::tokenizer::tokenize(input);
-  const nolda::ParseOutcome<nolda::tree::page::Page> outcome = nolda::tree::page::Page::parse(input);
+  const nolda::ParseOutcome<nolda::tree::page::Page> outcome =
+      nolda::tree::page::Page::parse(input);
   if (!outcome.value) {
     std::fprintf(stderr, "nolda-inspect page: the reader gave no page\n");
     return 1;
@@ -330,8 +335,8 @@ int run_page(std::string_view input, const std::vector<std::string>& args) {
   return 0;
 }
 
-[[maybe_unused]] const bool registered = register_subcommand(
-    "page", "FILE|- [--frames] [--components] [--dynamic]", run_page, 3);
+[[maybe_unused]] const bool registered =
+    register_subcommand("page", "FILE|- [--frames] [--components] [--dynamic]", run_page, 3);
 
 }  // namespace
 }  // namespace nolda_inspect

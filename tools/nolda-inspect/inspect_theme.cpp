@@ -33,9 +33,9 @@
 #include <string_view>
 #include <vector>
 
+#include "nolda/css/design_tokens.hpp"
 #include "nolda/css/model.hpp"
 #include "nolda/css/scope_values.hpp"
-#include "nolda/css/design_tokens.hpp"
 #include "nolda/css/variables.hpp"
 #include "nolda/json/value.hpp"
 #include "nolda/json/write.hpp"

@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
   const bool known = argc >= 3 && table().contains(argv[1]);
   if (!known || static_cast<std::size_t>(argc - 3) > table().at(argv[1]).max_args) {
     std::fprintf(stderr, "usage:\n");
-    for (const auto& [name, e] : table()) std::fprintf(stderr, "  nolda-inspect %s %s\n", name.c_str(), e.usage);
+    for (const auto& [name, e] : table())
+      std::fprintf(stderr, "  nolda-inspect %s %s\n", name.c_str(), e.usage);
     return 2;
   }
   std::string input;

@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "nolda/select/element.hpp"
 #include "nolda/json/value.hpp"
 #include "nolda/json/write.hpp"
+#include "nolda/select/element.hpp"
 #include "nolda/tree/page.hpp"
 #include "tools/nolda-inspect/inspect.hpp"
 
@@ -62,7 +62,8 @@ json::Value result_for(const nolda::tree::page::Page& page, const std::string& t
 }
 
 int run_select(std::string_view input, const std::vector<std::string>& args) {
-  const nolda::ParseOutcome<nolda::tree::page::Page> outcome = nolda::tree::page::Page::parse(input);
+  const nolda::ParseOutcome<nolda::tree::page::Page> outcome =
+      nolda::tree::page::Page::parse(input);
   if (!outcome.value) {
     std::fprintf(stderr, "nolda-inspect select: the reader gave no page\n");
     return 1;

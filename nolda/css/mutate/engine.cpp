@@ -1,9 +1,9 @@
 #include "nolda/css/mutate/engine.hpp"
 
 #include "nolda/core/utf8.hpp"
+#include "nolda/css/declarations.hpp"
 #include "nolda/css/mutate/resolve.hpp"
 #include "nolda/css/variables.hpp"
-#include "nolda/css/declarations.hpp"
 #include "nolda/text/text.hpp"
 
 namespace nolda::css::mutate::engine {

@@ -14,12 +14,12 @@
 #include <utility>
 #include <vector>
 
-#include "nolda/text/indent.hpp"
 #include "nolda/core/result.hpp"
 #include "nolda/css/model.hpp"
 #include "nolda/css/mutate/error.hpp"
 #include "nolda/css/mutate/mutation.hpp"
 #include "nolda/text/edit.hpp"
+#include "nolda/text/indent.hpp"
 
 namespace nolda::css::mutate::engine {
 

@@ -3,9 +3,9 @@
 #include <set>
 
 #include "nolda/core/utf8.hpp"
+#include "nolda/css/declarations.hpp"
 #include "nolda/css/mutate/resolve.hpp"
 #include "nolda/css/variables.hpp"
-#include "nolda/css/declarations.hpp"
 
 namespace nolda::css::mutate::scoped {
 
@@ -222,8 +222,9 @@ ByteOffset after_its_note(std::string_view source, ByteOffset offset) {
   return text::span::saturate(close + 2);
 }
 
-Result<engine::Planned, ValueError> plan(const text::indent::Indent& indent, const Stylesheet& sheet,
-                                         std::string_view system, const ValueChange& change) {
+Result<engine::Planned, ValueError> plan(const text::indent::Indent& indent,
+                                         const Stylesheet& sheet, std::string_view system,
+                                         const ValueChange& change) {
   if (!sheet.clean) return fail(from(MutateError{error::Unparsed{kind_of(change)}}));
   const std::vector<std::size_t> blocks = blocks_of(sheet, system);
   if (blocks.empty())

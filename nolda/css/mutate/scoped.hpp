@@ -13,12 +13,12 @@
 #include <variant>
 #include <vector>
 
-#include "nolda/text/indent.hpp"
 #include "nolda/core/result.hpp"
 #include "nolda/css/model.hpp"
 #include "nolda/css/mutate/engine.hpp"
 #include "nolda/css/mutate/error.hpp"
 #include "nolda/css/scope_values.hpp"
+#include "nolda/text/indent.hpp"
 
 namespace nolda::css::mutate::scoped {
 

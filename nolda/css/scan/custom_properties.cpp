@@ -35,7 +35,6 @@ bool is_identifier(const syn::Tree& tree, syn::NodeId id) {
 
 bool is_custom_name(std::string_view name) { return name.size() >= 2 && name.starts_with("--"); }
 
-
 bool is_property_at_rule(const syn::Tree& tree, syn::NodeId id) {
   const syn::Node& n = tree.node(id);
   if (n.kind != syn::NodeKind::AtRule || n.first_child == syn::kNoNode) return false;

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "nolda/css/model.hpp"
-#include "nolda/css/model.hpp"
 #include "nolda/css/scan/keyframes.hpp"
 #include "nolda/css/syntax/parse.hpp"
 

@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::uint32_t bit(TokenKind k) { return 1u << static_cast<std::uint32_t>(k); }
 
-
 enum class ListContext { TopRules, NestedRules, Declarations };
 
 class Parser {
@@ -188,8 +187,7 @@ class Parser {
       };
       for (; w < wraps.size() && wraps[w].first <= i; ++w) {
         const Wrap& x = wraps[w];
-        if (x.first != i || x.last < i || x.last >= end || at(x.last).parent != o.parent)
-          continue;
+        if (x.first != i || x.last < i || x.last >= end || at(x.last).parent != o.parent) continue;
         const NodeId stop = subtree_end(x.last);
         if (!open.empty() && stop > open.back().end) continue;
         Node n;
@@ -226,14 +224,17 @@ class Parser {
   }
 
   static bool is_opener(TokenKind k) {
-    return k == TokenKind::LeftParen || k == TokenKind::LeftBracket ||
-           k == TokenKind::LeftBrace || k == TokenKind::Function;
+    return k == TokenKind::LeftParen || k == TokenKind::LeftBracket || k == TokenKind::LeftBrace ||
+           k == TokenKind::Function;
   }
   static TokenKind closer_of(TokenKind k) {
     switch (k) {
-      case TokenKind::LeftBracket: return TokenKind::RightBracket;
-      case TokenKind::LeftBrace: return TokenKind::RightBrace;
-      default: return TokenKind::RightParen;
+      case TokenKind::LeftBracket:
+        return TokenKind::RightBracket;
+      case TokenKind::LeftBrace:
+        return TokenKind::RightBrace;
+      default:
+        return TokenKind::RightParen;
     }
   }
 
@@ -396,8 +397,8 @@ class Parser {
       tree_.nodes[id].kind = NodeKind::BogusRule;
       if (kind() == TokenKind::Semicolon) ++pos_;
       const std::uint32_t first = tree_.nodes[id].first_token;
-      const Span at = pos_ > first ? Span{t_[first].start, t_[pos_ - 1].end}
-                                   : Span::empty_at(t_[first].start);
+      const Span at =
+          pos_ > first ? Span{t_[first].start, t_[pos_ - 1].end} : Span::empty_at(t_[first].start);
       diagnose("this rule has no block", at);
     }
     close(id);

@@ -5,8 +5,9 @@
 // (and of at-rules that hold declarations) is a `DeclarationList` that may mix
 // declarations, nested rules and at-rules; the blocks of grouping at-rules at the top
 // level (`@media`, `@supports`, `@container`, `@layer`, `@scope`, `@starting-style`,
-// `@document`) and of `@keyframes` are `RuleList`s, as the at-rule table (at_rules.hpp) says. Nothing ever fails: what the grammar
-// drops becomes a bogus node that keeps its tokens, with a diagnostic in the tree.
+// `@document`) and of `@keyframes` are `RuleList`s, as the at-rule table (at_rules.hpp) says.
+// Nothing ever fails: what the grammar drops becomes a bogus node that keeps its tokens, with a
+// diagnostic in the tree.
 //
 // Shapes:
 //   Stylesheet     RuleList; the root also owns the end-of-file token

@@ -245,9 +245,21 @@ TEST(CssParse, EntryPoints) {
 
 TEST(CssParse, EveryByteIsKept) {
   const std::string inputs[] = {
-      "", "a{}}", "}", "@media{", "a{b:c!important!important}", "a{b:c ! important}",
-      "\xef\xbb\xbf" ".a{color:red}", "a{;;;}", "@font-face{src:url(x)}", "a{b",
-      std::string("a{\0:\0}", 6), "a{@x;b:c}", ";;", "a{b{c{d:e}}}",
+      "",
+      "a{}}",
+      "}",
+      "@media{",
+      "a{b:c!important!important}",
+      "a{b:c ! important}",
+      "\xef\xbb\xbf"
+      ".a{color:red}",
+      "a{;;;}",
+      "@font-face{src:url(x)}",
+      "a{b",
+      std::string("a{\0:\0}", 6),
+      "a{@x;b:c}",
+      ";;",
+      "a{b{c{d:e}}}",
   };
   for (const std::string& s : inputs) {
     SCOPED_TRACE(s);

@@ -4,8 +4,11 @@
 // also a round-trip case: the tokens with their trivia give it back.
 //
 // Most files' expected results follow the 2021 reading of CSS Syntax 3, without style-rule
-// nesting; blocks_contents.json reads a block's contents with nesting, as we do. Where our reader deliberately differs, the case is listed in `kDeliberate` with
-// its reason and checked to still differ (so a list entry that starts to pass is noticed).
+// nesting; blocks_contents.json reads a block's contents with nesting, as we do. Where our reader
+// deliberately differs, the case is listed in `kDeliberate` with its reason and checked to still
+// differ (so a list entry that starts to pass is noticed).
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -13,8 +16,6 @@
 #include <sstream>
 #include <string>
 #include <utility>
-
-#include <gtest/gtest.h>
 
 #include "nolda/css/syntax/anb.hpp"
 #include "nolda/css/syntax/parse.hpp"
@@ -107,8 +108,10 @@ class Writer {
         out.push(kids.size() > 2 ? block(kids[2]) : Value());
         return out;
       }
-      case NodeKind::DeclarationItem: return declaration(id);
-      default: return Value::array({"error", "invalid"});
+      case NodeKind::DeclarationItem:
+        return declaration(id);
+      default:
+        return Value::array({"error", "invalid"});
     }
   }
 
@@ -119,8 +122,8 @@ class Writer {
     const NodeId important = tree_.node(prop).next_sibling;
     const Node& v = tree_.node(value);
     const ByteOffset from = t_[v.first_token - 1].end;
-    const ByteOffset to = important != kNoNode ? t_[tree_.node(important).first_token].start
-                                               : t_[v.end_token].start;
+    const ByteOffset to =
+        important != kNoNode ? t_[tree_.node(important).first_token].start : t_[v.end_token].start;
     Value out = Value::array({"declaration"});
     out.push(Value(token_name(src_, t_[tree_.node(prop).first_token])));
     out.push(list(from, to, v.first_token, v.end_token));
@@ -131,7 +134,8 @@ class Writer {
   // The items of a rule or declaration list; CDO and CDC at the top level are dropped.
   Value items(NodeId list_node) const {
     Value out = Value::array();
-    for (NodeId c = tree_.node(list_node).first_child; c != kNoNode; c = tree_.node(c).next_sibling) {
+    for (NodeId c = tree_.node(list_node).first_child; c != kNoNode;
+         c = tree_.node(c).next_sibling) {
       const NodeKind k = tree_.node(c).kind;
       if (k == NodeKind::ComponentToken || k == NodeKind::EmptyItem) continue;
       out.push(rule(c));
@@ -189,9 +193,12 @@ class Writer {
       std::vector<TokenKind> closers{closer};
       for (; k < end; ++k) {
         const TokenKind kk = t_[k].kind;
-        if (kk == TokenKind::LeftParen || kk == TokenKind::Function) closers.push_back(TokenKind::RightParen);
-        else if (kk == TokenKind::LeftBracket) closers.push_back(TokenKind::RightBracket);
-        else if (kk == TokenKind::LeftBrace) closers.push_back(TokenKind::RightBrace);
+        if (kk == TokenKind::LeftParen || kk == TokenKind::Function)
+          closers.push_back(TokenKind::RightParen);
+        else if (kk == TokenKind::LeftBracket)
+          closers.push_back(TokenKind::RightBracket);
+        else if (kk == TokenKind::LeftBrace)
+          closers.push_back(TokenKind::RightBrace);
         else if (kk == closers.back()) {
           closers.pop_back();
           if (closers.empty()) break;
@@ -208,28 +215,37 @@ class Writer {
       return closed ? k + 1 : k;
     };
     switch (tk.kind) {
-      case TokenKind::Ident: out.push(Value::array({"ident", Value(token_name(src_, tk))})); break;
-      case TokenKind::AtKeyword: out.push(Value::array({"at-keyword", Value(token_name(src_, tk))})); break;
+      case TokenKind::Ident:
+        out.push(Value::array({"ident", Value(token_name(src_, tk))}));
+        break;
+      case TokenKind::AtKeyword:
+        out.push(Value::array({"at-keyword", Value(token_name(src_, tk))}));
+        break;
       case TokenKind::Hash:
-        out.push(Value::array({"hash", Value(token_name(src_, tk)),
-                               (tk.flags & kHashId) ? "id" : "unrestricted"}));
+        out.push(Value::array(
+            {"hash", Value(token_name(src_, tk)), (tk.flags & kHashId) ? "id" : "unrestricted"}));
         break;
       case TokenKind::String:
         out.push(Value::array({"string", Value(token_string(src_, tk))}));
         if (tk.flags & kUnterminated) out.push(Value::array({"error", "eof-in-string"}));
         break;
-      case TokenKind::BadString: out.push(Value::array({"error", "bad-string"})); break;
+      case TokenKind::BadString:
+        out.push(Value::array({"error", "bad-string"}));
+        break;
       case TokenKind::Url:
         out.push(Value::array({"url", Value(token_string(src_, tk))}));
         if (tk.flags & kUnterminated) out.push(Value::array({"error", "eof-in-url"}));
         break;
-      case TokenKind::BadUrl: out.push(Value::array({"error", "bad-url"})); break;
+      case TokenKind::BadUrl:
+        out.push(Value::array({"error", "bad-url"}));
+        break;
       case TokenKind::Delim: {
         // The suite still has the attribute-match and column tokens; they are two delims here.
         if (i + 1 < end && t_[i + 1].kind == TokenKind::Delim && tk.full_end == t_[i + 1].start &&
             tk.end == tk.full_end) {
           const std::string two = std::string(text) + std::string(src_.substr(t_[i + 1].start, 1));
-          if (two == "~=" || two == "|=" || two == "^=" || two == "$=" || two == "*=" || two == "||") {
+          if (two == "~=" || two == "|=" || two == "^=" || two == "$=" || two == "*=" ||
+              two == "||") {
             out.push(Value(two));
             *at = t_[i + 1].end;
             return i + 2;
@@ -250,21 +266,38 @@ class Writer {
         out.push(std::move(v));
         break;
       }
-      case TokenKind::Cdo: out.push(Value("<!--")); break;
-      case TokenKind::Cdc: out.push(Value("-->")); break;
-      case TokenKind::Colon: out.push(Value(":")); break;
-      case TokenKind::Semicolon: out.push(Value(";")); break;
-      case TokenKind::Comma: out.push(Value(",")); break;
+      case TokenKind::Cdo:
+        out.push(Value("<!--"));
+        break;
+      case TokenKind::Cdc:
+        out.push(Value("-->"));
+        break;
+      case TokenKind::Colon:
+        out.push(Value(":"));
+        break;
+      case TokenKind::Semicolon:
+        out.push(Value(";"));
+        break;
+      case TokenKind::Comma:
+        out.push(Value(","));
+        break;
       // A closer that closes nothing.
       case TokenKind::RightBracket:
       case TokenKind::RightParen:
-      case TokenKind::RightBrace: out.push(Value::array({"error", Value(text)})); break;
-      case TokenKind::LeftParen: return nested(Value::array({"()"}), TokenKind::RightParen);
-      case TokenKind::LeftBracket: return nested(Value::array({"[]"}), TokenKind::RightBracket);
-      case TokenKind::LeftBrace: return nested(Value::array({"{}"}), TokenKind::RightBrace);
+      case TokenKind::RightBrace:
+        out.push(Value::array({"error", Value(text)}));
+        break;
+      case TokenKind::LeftParen:
+        return nested(Value::array({"()"}), TokenKind::RightParen);
+      case TokenKind::LeftBracket:
+        return nested(Value::array({"[]"}), TokenKind::RightBracket);
+      case TokenKind::LeftBrace:
+        return nested(Value::array({"{}"}), TokenKind::RightBrace);
       case TokenKind::Function:
-        return nested(Value::array({"function", Value(token_name(src_, tk))}), TokenKind::RightParen);
-      case TokenKind::Eof: break;
+        return nested(Value::array({"function", Value(token_name(src_, tk))}),
+                      TokenKind::RightParen);
+      case TokenKind::Eof:
+        break;
     }
     return i + 1;
   }
@@ -354,7 +387,8 @@ const Deliberate kDeliberate[] = {
     {"component_value_list.json", "u+????? U+1????? U+10?????", kNoRange},
     {"component_value_list.json", "u+?????? U+1??????", kNoRange},
     {"component_value_list.json", "u+1-2 U+100000-2 U+1000000-2 U+10-200000", kNoRange},
-    {"component_value_list.json", "\u00f9+12 \u00dc+12 u +12 U+ 12 U+12 - 20 U+1?2 U+1?-50", kNoRange},
+    {"component_value_list.json", "\u00f9+12 \u00dc+12 u +12 U+ 12 U+12 - 20 U+1?2 U+1?-50",
+     kNoRange},
 };
 
 bool deliberate(std::string_view file, std::string_view input) {

@@ -15,30 +15,54 @@ namespace nolda::css::syntax {
 
 const char* to_wire(TokenKind kind) {
   switch (kind) {
-    case TokenKind::Ident: return "ident";
-    case TokenKind::Function: return "function";
-    case TokenKind::AtKeyword: return "at-keyword";
-    case TokenKind::Hash: return "hash";
-    case TokenKind::String: return "string";
-    case TokenKind::BadString: return "bad-string";
-    case TokenKind::Url: return "url";
-    case TokenKind::BadUrl: return "bad-url";
-    case TokenKind::Delim: return "delim";
-    case TokenKind::Number: return "number";
-    case TokenKind::Percentage: return "percentage";
-    case TokenKind::Dimension: return "dimension";
-    case TokenKind::Cdo: return "cdo";
-    case TokenKind::Cdc: return "cdc";
-    case TokenKind::Colon: return "colon";
-    case TokenKind::Semicolon: return "semicolon";
-    case TokenKind::Comma: return "comma";
-    case TokenKind::LeftBracket: return "left-bracket";
-    case TokenKind::RightBracket: return "right-bracket";
-    case TokenKind::LeftParen: return "left-paren";
-    case TokenKind::RightParen: return "right-paren";
-    case TokenKind::LeftBrace: return "left-brace";
-    case TokenKind::RightBrace: return "right-brace";
-    case TokenKind::Eof: return "eof";
+    case TokenKind::Ident:
+      return "ident";
+    case TokenKind::Function:
+      return "function";
+    case TokenKind::AtKeyword:
+      return "at-keyword";
+    case TokenKind::Hash:
+      return "hash";
+    case TokenKind::String:
+      return "string";
+    case TokenKind::BadString:
+      return "bad-string";
+    case TokenKind::Url:
+      return "url";
+    case TokenKind::BadUrl:
+      return "bad-url";
+    case TokenKind::Delim:
+      return "delim";
+    case TokenKind::Number:
+      return "number";
+    case TokenKind::Percentage:
+      return "percentage";
+    case TokenKind::Dimension:
+      return "dimension";
+    case TokenKind::Cdo:
+      return "cdo";
+    case TokenKind::Cdc:
+      return "cdc";
+    case TokenKind::Colon:
+      return "colon";
+    case TokenKind::Semicolon:
+      return "semicolon";
+    case TokenKind::Comma:
+      return "comma";
+    case TokenKind::LeftBracket:
+      return "left-bracket";
+    case TokenKind::RightBracket:
+      return "right-bracket";
+    case TokenKind::LeftParen:
+      return "left-paren";
+    case TokenKind::RightParen:
+      return "right-paren";
+    case TokenKind::LeftBrace:
+      return "left-brace";
+    case TokenKind::RightBrace:
+      return "right-brace";
+    case TokenKind::Eof:
+      return "eof";
   }
   return "eof";
 }
@@ -65,8 +89,8 @@ inline Decoded decode(const unsigned char* s, std::uint32_t p, std::uint32_t n) 
     return {kReplacement, 1};
   }
   if (c >= 0xF0 && c <= 0xF4 && cont(1) && cont(2) && cont(3)) {
-    const char32_t cp = (c & 0x07) << 18 | (s[p + 1] & 0x3F) << 12 | (s[p + 2] & 0x3F) << 6 |
-                        (s[p + 3] & 0x3F);
+    const char32_t cp =
+        (c & 0x07) << 18 | (s[p + 1] & 0x3F) << 12 | (s[p + 2] & 0x3F) << 6 | (s[p + 3] & 0x3F);
     if (cp >= 0x10000 && cp <= 0x10FFFF) return {cp, 4};
   }
   return {kReplacement, 1};
@@ -86,8 +110,8 @@ constexpr std::uint8_t kIdentChar = 2;
 constexpr auto kClass = [] {
   std::array<std::uint8_t, 256> t{};
   for (int c = 0; c < 256; ++c) {
-    const bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80 ||
-                       c == 0;
+    const bool start =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80 || c == 0;
     const bool ch = start || (c >= '0' && c <= '9') || c == '-';
     t[static_cast<std::size_t>(c)] =
         static_cast<std::uint8_t>((start ? kIdentStart : 0) | (ch ? kIdentChar : 0));
@@ -111,9 +135,7 @@ struct Reader {
   std::uint32_t newline_len(std::uint32_t p) const {
     return (s[p] == '\r' && p + 1 < n && s[p + 1] == '\n') ? 2 : 1;
   }
-  std::uint32_t cp_len(std::uint32_t p) const {
-    return s[p] < 0x80 ? 1 : decode(s, p, n).len;
-  }
+  std::uint32_t cp_len(std::uint32_t p) const { return s[p] < 0x80 ? 1 : decode(s, p, n).len; }
 
   bool valid_escape(std::uint32_t p) const {
     return has(p) && s[p] == '\\' && !(has(p + 1) && is_newline(s[p + 1]));
@@ -311,7 +333,8 @@ struct Reader {
         if (stop_at_break) return p;
       } else if (c == '/' && p + 1 < n && s[p + 1] == '*') {
         const void* close = p + 2 < n ? memmem(s + p + 2, n - p - 2, "*/", 2) : nullptr;
-        p = close ? static_cast<std::uint32_t>(static_cast<const unsigned char*>(close) - s) + 2 : n;
+        p = close ? static_cast<std::uint32_t>(static_cast<const unsigned char*>(close) - s) + 2
+                  : n;
       } else {
         break;
       }
@@ -391,15 +414,33 @@ struct Reader {
           return ident_sequence(p + 1, nullptr);
         }
         return delim();
-      case '(': kind = TokenKind::LeftParen; return p + 1;
-      case ')': kind = TokenKind::RightParen; return p + 1;
-      case '[': kind = TokenKind::LeftBracket; return p + 1;
-      case ']': kind = TokenKind::RightBracket; return p + 1;
-      case '{': kind = TokenKind::LeftBrace; return p + 1;
-      case '}': kind = TokenKind::RightBrace; return p + 1;
-      case ',': kind = TokenKind::Comma; return p + 1;
-      case ':': kind = TokenKind::Colon; return p + 1;
-      case ';': kind = TokenKind::Semicolon; return p + 1;
+      case '(':
+        kind = TokenKind::LeftParen;
+        return p + 1;
+      case ')':
+        kind = TokenKind::RightParen;
+        return p + 1;
+      case '[':
+        kind = TokenKind::LeftBracket;
+        return p + 1;
+      case ']':
+        kind = TokenKind::RightBracket;
+        return p + 1;
+      case '{':
+        kind = TokenKind::LeftBrace;
+        return p + 1;
+      case '}':
+        kind = TokenKind::RightBrace;
+        return p + 1;
+      case ',':
+        kind = TokenKind::Comma;
+        return p + 1;
+      case ':':
+        kind = TokenKind::Colon;
+        return p + 1;
+      case ';':
+        kind = TokenKind::Semicolon;
+        return p + 1;
       case '+':
       case '.':
         if (starts_number(p)) return numeric();
@@ -476,8 +517,7 @@ std::optional<std::string> check_cover(const std::vector<Token>& tokens, std::si
                          t.full_start, at);
     if (!(t.full_start <= t.start && t.start <= t.end && t.end <= t.full_end))
       return fmt::format("token {} has its parts out of order", i);
-    if (t.kind != TokenKind::Eof && t.start == t.end)
-      return fmt::format("token {} is empty", i);
+    if (t.kind != TokenKind::Eof && t.start == t.end) return fmt::format("token {} is empty", i);
     at = t.full_end;
   }
   if (at != size) return fmt::format("the tokens end at {}, the text at {}", at, size);
@@ -506,15 +546,20 @@ std::string token_name(std::string_view source, const Token& token) {
   if (token.end > r.n) return out;
   switch (token.kind) {
     case TokenKind::Ident:
-    case TokenKind::Function: r.ident_sequence(token.start, &out); break;
+    case TokenKind::Function:
+      r.ident_sequence(token.start, &out);
+      break;
     case TokenKind::AtKeyword:
-    case TokenKind::Hash: r.ident_sequence(token.start + 1, &out); break;
+    case TokenKind::Hash:
+      r.ident_sequence(token.start + 1, &out);
+      break;
     case TokenKind::Dimension: {
       bool integer = false;
       r.ident_sequence(r.number(token.start, &integer), &out);
       break;
     }
-    default: break;
+    default:
+      break;
   }
   return out;
 }

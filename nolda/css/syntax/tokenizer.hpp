@@ -34,19 +34,19 @@ namespace nolda::css::syntax {
 
 enum class TokenKind : std::uint8_t {
   Ident,
-  Function,     // name and its `(`
-  AtKeyword,    // `@` and the name
-  Hash,         // `#` and the name; flag kHashId when the name would start an identifier
-  String,       // quotes included
-  BadString,    // an unescaped line break ended the string
-  Url,          // `url(` unquoted contents `)`
+  Function,   // name and its `(`
+  AtKeyword,  // `@` and the name
+  Hash,       // `#` and the name; flag kHashId when the name would start an identifier
+  String,     // quotes included
+  BadString,  // an unescaped line break ended the string
+  Url,        // `url(` unquoted contents `)`
   BadUrl,
-  Delim,        // one code point (one to four bytes; a bad byte alone)
-  Number,       // flag kInteger for the integer type
+  Delim,   // one code point (one to four bytes; a bad byte alone)
+  Number,  // flag kInteger for the integer type
   Percentage,
   Dimension,
-  Cdo,          // <!--
-  Cdc,          // -->
+  Cdo,  // <!--
+  Cdc,  // -->
   Colon,
   Semicolon,
   Comma,
@@ -61,8 +61,8 @@ enum class TokenKind : std::uint8_t {
 
 const char* to_wire(TokenKind kind);
 
-inline constexpr std::uint8_t kHashId = 1;   // Hash: the name would start an identifier
-inline constexpr std::uint8_t kInteger = 1;  // Number, Percentage, Dimension: integer type
+inline constexpr std::uint8_t kHashId = 1;        // Hash: the name would start an identifier
+inline constexpr std::uint8_t kInteger = 1;       // Number, Percentage, Dimension: integer type
 inline constexpr std::uint8_t kUnterminated = 2;  // String/Url/Function-ish: ended by EOF
 
 // One token: its text is [start, end); its leading trivia [full_start, start) and its

@@ -44,14 +44,18 @@ TEST(CssTokenizer, Kinds) {
   const Case cases[] = {
       {"", ""},
       {"a{color:red}", "ident:a left-brace:{ ident:color colon:: ident:red right-brace:}"},
-      {"@media (x){}", "at-keyword:@media left-paren:( ident:x right-paren:) left-brace:{ right-brace:}"},
+      {"@media (x){}",
+       "at-keyword:@media left-paren:( ident:x right-paren:) left-brace:{ right-brace:}"},
       {"#fff #1a #-", "hash:#fff hash:#1a hash:#-"},
       {"# x", "delim:# ident:x"},
       {"'a\\'b' \"c", "string:'a\\'b' string:\"c"},
       {"'a\nb'", "bad-string:'a ident:b string:'"},
-      {"url(a.png) url( 'b' ) URL(c d)", "url:url(a.png) function:url( string:'b' right-paren:) bad-url:URL(c d)"},
+      {"url(a.png) url( 'b' ) URL(c d)",
+       "url:url(a.png) function:url( string:'b' right-paren:) bad-url:URL(c d)"},
       {"u\\rl(x)", "url:u\\rl(x)"},
-      {"1 +1.5 -.5e3 10% 3px 1e 2e+", "number:1 number:+1.5 number:-.5e3 percentage:10% dimension:3px dimension:1e dimension:2e delim:+"},
+      {"1 +1.5 -.5e3 10% 3px 1e 2e+",
+       "number:1 number:+1.5 number:-.5e3 percentage:10% dimension:3px dimension:1e dimension:2e "
+       "delim:+"},
       {"<!-- --> -- -x -\\31", "cdo:<!-- cdc:--> ident:-- ident:-x ident:-\\31"},
       {"a/**/b", "ident:a ident:b"},
       {"rgb(1,2)", "function:rgb( number:1 comma:, number:2 right-paren:)"},
@@ -95,7 +99,9 @@ TEST(CssTokenizer, OffsetsAreRawBytes) {
   expect_lossless(src);
   ASSERT_GE(t.tokens.size(), 4u);
   EXPECT_EQ(t.tokens[1].text(), (Span{4, 7}));
-  EXPECT_EQ(token_name(src, t.tokens[1]), "b\xef\xbf\xbd" "c");
+  EXPECT_EQ(token_name(src, t.tokens[1]),
+            "b\xef\xbf\xbd"
+            "c");
   EXPECT_EQ(t.tokens[2].kind, TokenKind::BadString);
   EXPECT_EQ(t.tokens[2].text(), (Span{8, 10}));
 }
@@ -108,14 +114,19 @@ TEST(CssTokenizer, DecodedValues) {
   const Case names[] = {
       {"\\30red", "0red"},
       {"\\30\r\nred", "0red"},
-      {"\\0000000red", "\xef\xbf\xbd" "0red"},
+      {"\\0000000red",
+       "\xef\xbf\xbd"
+       "0red"},
       {"\\110000x", "\xef\xbf\xbdx"},
       {"\\d800x", "\xef\xbf\xbdx"},
       {"--a\\ b", "--a b"},
       {"@\\66oo", "foo"},
       {"#\\.x", ".x"},
       {"a\xff", "a\xef\xbf\xbd"},
-      {"r\\\xc3\xaa" "d", "r\xc3\xaa" "d"},
+      {"r\\\xc3\xaa"
+       "d",
+       "r\xc3\xaa"
+       "d"},
       {"x\\", "x\xef\xbf\xbd"},
   };
   for (const Case& c : names) {
@@ -124,12 +135,8 @@ TEST(CssTokenizer, DecodedValues) {
     EXPECT_EQ(token_name(c.src, t.tokens[0]), c.want);
   }
   const Case strings[] = {
-      {"'a\\\nb'", "ab"},
-      {"'a\\\r\nb'", "ab"},
-      {"\"\\22\"", "\""},
-      {"'open", "open"},
-      {"url( a\\)b )", "a)b"},
-      {"'\\", ""},
+      {"'a\\\nb'", "ab"}, {"'a\\\r\nb'", "ab"},    {"\"\\22\"", "\""},
+      {"'open", "open"},  {"url( a\\)b )", "a)b"}, {"'\\", ""},
   };
   for (const Case& c : strings) {
     SCOPED_TRACE(c.src);
@@ -146,9 +153,9 @@ TEST(CssTokenizer, Numbers) {
     std::string_view unit;
   };
   const Case cases[] = {
-      {"12", 12, true, ""},     {"+.5", 0.5, false, ""}, {"-1e3", -1000, false, ""},
-      {"3.5em", 3.5, false, "em"}, {"7%", 7, true, ""}, {"1e999", HUGE_VAL, false, ""},
-      {"1e-999", 0, false, ""}, {"2\\70x", 2, true, "\\70x"},
+      {"12", 12, true, ""},        {"+.5", 0.5, false, ""},      {"-1e3", -1000, false, ""},
+      {"3.5em", 3.5, false, "em"}, {"7%", 7, true, ""},          {"1e999", HUGE_VAL, false, ""},
+      {"1e-999", 0, false, ""},    {"2\\70x", 2, true, "\\70x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.src);
@@ -164,9 +171,29 @@ TEST(CssTokenizer, Numbers) {
 
 TEST(CssTokenizer, LosslessOnAwkwardInput) {
   const std::string inputs[] = {
-      std::string("\0\0", 2), "\xff\xfe\xfd", "\xef\xbb\xbf" "a{}", "/*", "*/", "'", "\\",
-      "url(", "url(\"", "u\\", "--", "-", "+.", "1e+", "\r", "\r\r\n\f", "@", "#",
-      "a{b:c}\r\n/* tail", std::string(1000, '('), "\xf0\x9f\x98", "\xed\xa0\x80",
+      std::string("\0\0", 2),
+      "\xff\xfe\xfd",
+      "\xef\xbb\xbf"
+      "a{}",
+      "/*",
+      "*/",
+      "'",
+      "\\",
+      "url(",
+      "url(\"",
+      "u\\",
+      "--",
+      "-",
+      "+.",
+      "1e+",
+      "\r",
+      "\r\r\n\f",
+      "@",
+      "#",
+      "a{b:c}\r\n/* tail",
+      std::string(1000, '('),
+      "\xf0\x9f\x98",
+      "\xed\xa0\x80",
   };
   for (const std::string& s : inputs) {
     SCOPED_TRACE(s);

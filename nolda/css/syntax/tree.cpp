@@ -6,43 +6,80 @@ namespace nolda::css::syntax {
 
 const char* to_wire(NodeKind kind) {
   switch (kind) {
-    case NodeKind::Stylesheet: return "stylesheet";
-    case NodeKind::RuleList: return "rule-list";
-    case NodeKind::QualifiedRule: return "qualified-rule";
-    case NodeKind::AtRule: return "at-rule";
-    case NodeKind::Prelude: return "prelude";
-    case NodeKind::Block: return "block";
-    case NodeKind::DeclarationList: return "declaration-list";
-    case NodeKind::DeclarationItem: return "declaration-item";
-    case NodeKind::Declaration: return "declaration";
-    case NodeKind::Property: return "property";
-    case NodeKind::Value: return "value";
-    case NodeKind::Important: return "important";
-    case NodeKind::EmptyItem: return "empty-item";
-    case NodeKind::SimpleBlock: return "simple-block";
-    case NodeKind::Function: return "function";
-    case NodeKind::ComponentToken: return "token";
-    case NodeKind::ComponentList: return "component-list";
-    case NodeKind::BogusRule: return "bogus-rule";
-    case NodeKind::BogusDeclarationItem: return "bogus-declaration-item";
-    case NodeKind::BogusProperty: return "bogus-property";
-    case NodeKind::BogusBlock: return "bogus-block";
-    case NodeKind::Bogus: return "bogus";
-    case NodeKind::BogusSelector: return "bogus-selector";
-    case NodeKind::BogusSubSelector: return "bogus-sub-selector";
-    case NodeKind::BogusPseudoClass: return "bogus-pseudo-class";
-    case NodeKind::BogusPseudoElement: return "bogus-pseudo-element";
-    case NodeKind::BogusAtRule: return "bogus-at-rule";
-    case NodeKind::BogusLayer: return "bogus-layer";
-    case NodeKind::BogusPageSelectorPseudo: return "bogus-page-selector-pseudo";
-    case NodeKind::BogusPropertyValue: return "bogus-property-value";
-    case NodeKind::BogusMediaQuery: return "bogus-media-query";
-    case NodeKind::BogusScopeRange: return "bogus-scope-range";
-    case NodeKind::BogusDocumentMatcher: return "bogus-document-matcher";
-    case NodeKind::BogusCustomIdentifier: return "bogus-custom-identifier";
-    case NodeKind::BogusKeyframesName: return "bogus-keyframes-name";
-    case NodeKind::BogusKeyframesItem: return "bogus-keyframes-item";
-    case NodeKind::BogusUnicodeRange: return "bogus-unicode-range";
+    case NodeKind::Stylesheet:
+      return "stylesheet";
+    case NodeKind::RuleList:
+      return "rule-list";
+    case NodeKind::QualifiedRule:
+      return "qualified-rule";
+    case NodeKind::AtRule:
+      return "at-rule";
+    case NodeKind::Prelude:
+      return "prelude";
+    case NodeKind::Block:
+      return "block";
+    case NodeKind::DeclarationList:
+      return "declaration-list";
+    case NodeKind::DeclarationItem:
+      return "declaration-item";
+    case NodeKind::Declaration:
+      return "declaration";
+    case NodeKind::Property:
+      return "property";
+    case NodeKind::Value:
+      return "value";
+    case NodeKind::Important:
+      return "important";
+    case NodeKind::EmptyItem:
+      return "empty-item";
+    case NodeKind::SimpleBlock:
+      return "simple-block";
+    case NodeKind::Function:
+      return "function";
+    case NodeKind::ComponentToken:
+      return "token";
+    case NodeKind::ComponentList:
+      return "component-list";
+    case NodeKind::BogusRule:
+      return "bogus-rule";
+    case NodeKind::BogusDeclarationItem:
+      return "bogus-declaration-item";
+    case NodeKind::BogusProperty:
+      return "bogus-property";
+    case NodeKind::BogusBlock:
+      return "bogus-block";
+    case NodeKind::Bogus:
+      return "bogus";
+    case NodeKind::BogusSelector:
+      return "bogus-selector";
+    case NodeKind::BogusSubSelector:
+      return "bogus-sub-selector";
+    case NodeKind::BogusPseudoClass:
+      return "bogus-pseudo-class";
+    case NodeKind::BogusPseudoElement:
+      return "bogus-pseudo-element";
+    case NodeKind::BogusAtRule:
+      return "bogus-at-rule";
+    case NodeKind::BogusLayer:
+      return "bogus-layer";
+    case NodeKind::BogusPageSelectorPseudo:
+      return "bogus-page-selector-pseudo";
+    case NodeKind::BogusPropertyValue:
+      return "bogus-property-value";
+    case NodeKind::BogusMediaQuery:
+      return "bogus-media-query";
+    case NodeKind::BogusScopeRange:
+      return "bogus-scope-range";
+    case NodeKind::BogusDocumentMatcher:
+      return "bogus-document-matcher";
+    case NodeKind::BogusCustomIdentifier:
+      return "bogus-custom-identifier";
+    case NodeKind::BogusKeyframesName:
+      return "bogus-keyframes-name";
+    case NodeKind::BogusKeyframesItem:
+      return "bogus-keyframes-item";
+    case NodeKind::BogusUnicodeRange:
+      return "bogus-unicode-range";
   }
   return "bogus";
 }
@@ -55,8 +92,8 @@ std::vector<NodeId> Tree::children(NodeId id) const {
 
 void set_ranges(Node& node, const std::vector<Token>& tokens) {
   if (node.empty()) {
-    const ByteOffset at = node.first_token < tokens.size() ? tokens[node.first_token].start
-                                                            : tokens.back().start;
+    const ByteOffset at =
+        node.first_token < tokens.size() ? tokens[node.first_token].start : tokens.back().start;
     node.range = Span::empty_at(at);
     node.full = Span::empty_at(at);
     return;

@@ -84,8 +84,8 @@ inline bool is_bogus(NodeKind kind) {
 }
 inline bool is_list(NodeKind kind) {
   return kind == NodeKind::RuleList || kind == NodeKind::DeclarationList ||
-         kind == NodeKind::Prelude || kind == NodeKind::Value ||
-         kind == NodeKind::ComponentList || kind == NodeKind::Stylesheet;
+         kind == NodeKind::Prelude || kind == NodeKind::Value || kind == NodeKind::ComponentList ||
+         kind == NodeKind::Stylesheet;
 }
 
 using NodeId = std::uint32_t;
@@ -117,7 +117,7 @@ inline constexpr std::uint32_t kMaxDepth = 256;
 struct Tree {
   std::string_view source;  // borrowed: the text the tree was read from
   std::vector<Token> tokens;
-  std::vector<Node> nodes;  // pre-order; node 0 is the root
+  std::vector<Node> nodes;              // pre-order; node 0 is the root
   std::vector<Diagnostic> diagnostics;  // the parser's own findings, no line numbers
 
   const Node& node(NodeId id) const { return nodes[id]; }

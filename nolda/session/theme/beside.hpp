@@ -10,8 +10,8 @@
 
 #include <vector>
 
-#include "nolda/text/edit.hpp"
 #include "nolda/session/theme/history.hpp"
+#include "nolda/text/edit.hpp"
 
 namespace nolda::session::theme::beside {
 

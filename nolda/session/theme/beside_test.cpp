@@ -23,7 +23,8 @@ std::string describe(const std::vector<HistoryEntry>& stack) {
   std::string out;
   for (const auto& e : stack)
     out += fmt::format("\n  step {} present {} group {} {}", e.step, e.present,
-                       e.group ? fmt::format("{}", *e.group) : "-", test_support::edit_check::describe(e.edits));
+                       e.group ? fmt::format("{}", *e.group) : "-",
+                       test_support::edit_check::describe(e.edits));
   return out;
 }
 

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "nolda/text/edit.hpp"
 #include "nolda/hash/hash.hpp"
+#include "nolda/text/edit.hpp"
 
 namespace nolda::session::theme {
 

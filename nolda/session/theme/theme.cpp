@@ -5,8 +5,8 @@
 #include "nolda/css/model.hpp"
 #include "nolda/css/mutate/engine.hpp"
 #include "nolda/css/scope_values.hpp"
-#include "nolda/session/types.hpp"
 #include "nolda/session/theme/beside.hpp"
+#include "nolda/session/types.hpp"
 
 namespace nolda::session::theme {
 namespace {

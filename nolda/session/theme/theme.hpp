@@ -31,14 +31,14 @@
 #include <variant>
 #include <vector>
 
-#include "nolda/text/indent.hpp"
 #include "nolda/core/result.hpp"
 #include "nolda/css/model.hpp"
 #include "nolda/css/mutate/error.hpp"
 #include "nolda/css/mutate/mutation.hpp"
-#include "nolda/text/edit.hpp"
 #include "nolda/hash/hash.hpp"
 #include "nolda/session/theme/history.hpp"
+#include "nolda/text/edit.hpp"
+#include "nolda/text/indent.hpp"
 
 namespace nolda::session::theme {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "nolda/css/mutate/engine.hpp"
-#include "nolda/test_support/edit_check.hpp"
 #include "nolda/hash/hash.hpp"
+#include "nolda/test_support/edit_check.hpp"
 
 namespace nolda::session::theme {
 namespace {
