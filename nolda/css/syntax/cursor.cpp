@@ -27,7 +27,7 @@ Cursor::Cursor(std::string_view text, Syntax syntax, std::size_t from, std::size
 
 void Cursor::skip_to(std::size_t to) { at_ = std::clamp(to, at_, end_); }
 
-Step Cursor::next() {
+Step Cursor::next_construct() {
   Step step;
   step.start = at_;
   step.depth = depth_;

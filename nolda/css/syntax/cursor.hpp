@@ -74,14 +74,42 @@ class Cursor {
   std::size_t depth() const { return depth_; }
   std::string_view text() const { return text_; }
 
-  // Takes the construct at `at()`; at the end, an empty plain step.
-  Step next();
+  // Takes the construct at `at()`; at the end, an empty plain step. Plain bytes, by far
+  // the most of any text, are stepped over here without a call.
+  Step next() {
+    if (at_ < end_ && !may_open(text_[at_])) {
+      Step step;
+      step.start = at_;
+      step.depth = depth_;
+      step.end = ++at_;
+      return step;
+    }
+    return next_construct();
+  }
 
   // Moves on to `to` (not before `at()`, at most `end()`) without reading the bytes between,
   // for a scanner that has read them itself; the depth stays as it was.
   void skip_to(std::size_t to);
 
  private:
+  // Whether `c` can start something other than a plain byte under some syntax.
+  static constexpr bool may_open(char c) {
+    switch (c) {
+      case '"':
+      case '\'':
+      case '/':
+      case '\\':
+      case '(':
+      case ')':
+      case '[':
+      case ']':
+        return true;
+      default:
+        return false;
+    }
+  }
+  Step next_construct();
+
   std::string_view text_;
   Syntax syntax_;
   std::size_t at_ = 0;
