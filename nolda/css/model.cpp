@@ -78,28 +78,10 @@ bool not_understood(NodeKind kind) {
   return false;
 }
 
-bool is_unicode_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
 // The white space character that starts at `text[i]` (its byte length), or 0.
 std::size_t space_at(std::string_view text, std::size_t i) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char c = b(i);
-  if (c < 0x80) return is_unicode_space(c) ? 1 : 0;
-  if (c == 0xC2 && i + 1 < text.size()) {
-    const char32_t cp = b(i + 1);
-    return (cp == 0x85 || cp == 0xA0) ? 2 : 0;
-  }
-  if ((c == 0xE1 || c == 0xE2 || c == 0xE3) && i + 2 < text.size() && (b(i + 1) & 0xC0) == 0x80 &&
-      (b(i + 2) & 0xC0) == 0x80) {
-    const char32_t cp =
-        (char32_t(c & 0x0F) << 12) | (char32_t(b(i + 1) & 0x3F) << 6) | char32_t(b(i + 2) & 0x3F);
-    return is_unicode_space(cp) ? 3 : 0;
-  }
-  return 0;
+  const utf8::Decoded d = utf8::decode_at(text, i);
+  return utf8::is_unicode_whitespace(d.code_point) ? d.length : 0;
 }
 
 // The white space character that ends just before `text[end]` (its byte length), or 0.
@@ -251,30 +233,6 @@ bool makes_block(const Tree& tree, NodeId id) {
          tree.node(n.parent).kind == NodeKind::Block;
 }
 
-// The length of the well-formed UTF-8 character starting at `s[i]`, or 0 when the bytes
-// there do not form one.
-std::size_t char_length(std::string_view s, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char b = byte(i);
-  if (b < 0x80) return 1;
-  std::size_t len = 0;
-  if (b >= 0xC2 && b <= 0xDF)
-    len = 2;
-  else if (b >= 0xE0 && b <= 0xEF)
-    len = 3;
-  else if (b >= 0xF0 && b <= 0xF4)
-    len = 4;
-  if (len == 0 || s.size() - i < len) return 0;
-  for (std::size_t k = 1; k < len; ++k)
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-  const unsigned char c = byte(i + 1);
-  if (b == 0xE0 && c < 0xA0) return 0;  // overlong
-  if (b == 0xED && c > 0x9F) return 0;  // surrogate
-  if (b == 0xF0 && c < 0x90) return 0;  // overlong
-  if (b == 0xF4 && c > 0x8F) return 0;  // beyond U+10FFFF
-  return len;
-}
-
 ParseOutcome<Stylesheet> read(std::string&& source) {
   Scanned scanned = scan(source);
   ParseOutcome<Stylesheet> out;
@@ -340,7 +298,7 @@ bool is_char_boundary(std::string_view source, std::size_t offset) {
     const std::size_t at = offset - back;
     const auto b = static_cast<unsigned char>(source[at]);
     if ((b & 0xC0) == 0x80) continue;
-    return char_length(source, at) <= back;
+    return utf8::sequence_length(source, at) <= back;
   }
   return true;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "nolda/core/ascii.hpp"
 #include "nolda/core/utf8.hpp"
 
 namespace nolda::text::charref {
@@ -18,13 +19,7 @@ std::size_t sequence_length(unsigned char lead) {
 }
 
 int digit_value(char c, unsigned radix) {
-  int v = -1;
-  if (c >= '0' && c <= '9')
-    v = c - '0';
-  else if (c >= 'a' && c <= 'f')
-    v = c - 'a' + 10;
-  else if (c >= 'A' && c <= 'F')
-    v = c - 'A' + 10;
+  const int v = ascii::hex_value(c);
   return v >= 0 && static_cast<unsigned>(v) < radix ? v : -1;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "nolda/core/ascii.hpp"
+#include "nolda/core/utf8.hpp"
 #include "nolda/css/scan/custom_properties.hpp"
 #include "nolda/css/syntax/identifier.hpp"
 #include "nolda/css/syntax/parse.hpp"
@@ -45,44 +46,6 @@ std::optional<std::string> raw_function_name(const syn::Tree& tree, syn::NodeId 
   const std::string_view name = tree.source.substr(t->start, t->end - t->start - 1);
   if (name.empty()) return std::nullopt;
   return ascii::lower(syntax::identifier::decode(name));
-}
-
-// Unicode White_Space code points.
-bool is_unicode_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
-// The code point starting at `i` and its length; a bad byte reads as itself, length 1.
-std::pair<char32_t, std::size_t> code_point_at(std::string_view s, std::size_t i) {
-  const auto b = static_cast<unsigned char>(s[i]);
-  std::size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-  if (len == 0 || i + len > s.size()) return {b, 1};
-  char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto cb = static_cast<unsigned char>(s[i + k]);
-    if ((cb & 0xC0) != 0x80) return {b, 1};
-    c = (c << 6) | (cb & 0x3F);
-  }
-  return {c, len};
-}
-
-std::string_view trim_unicode_space(std::string_view s) {
-  while (!s.empty()) {
-    const auto [c, len] = code_point_at(s, 0);
-    if (!is_unicode_space(c)) break;
-    s.remove_prefix(len);
-  }
-  while (!s.empty()) {
-    // Step back to the start of the last code point (at most three continuation bytes).
-    std::size_t i = s.size() - 1;
-    for (int k = 0; k < 3 && i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80; ++k) --i;
-    const auto [c, len] = code_point_at(s, i);
-    if (i + len != s.size() || !is_unicode_space(c)) break;
-    s.remove_suffix(len);
-  }
-  return s;
 }
 
 bool is_char_boundary(std::string_view s, std::size_t at) {
@@ -190,9 +153,9 @@ std::string without_comments(std::string_view s) {
 
 ImportKind import_kind_of_tail(std::string_view tail) {
   const std::string cleaned = without_comments(tail);
-  std::string_view rest = trim_unicode_space(cleaned);
+  std::string_view rest = utf8::trim_unicode_whitespace(cleaned);
   while (!rest.empty() && rest.back() == ';') rest.remove_suffix(1);
-  rest = trim_unicode_space(rest);
+  rest = utf8::trim_unicode_whitespace(rest);
   return rest.empty() ? ImportKind::Unconditional : ImportKind::Conditional;
 }
 
@@ -267,7 +230,7 @@ std::optional<std::string> resource_node_value(const syn::Tree& tree, syn::NodeI
     if (close == std::string_view::npos || close < open) return std::nullopt;
     text = text.substr(open + 1, close - open - 1);
   }
-  text = trim_unicode_space(text);
+  text = utf8::trim_unicode_whitespace(text);
   if (text.size() >= 2 && (text.front() == '\'' || text.front() == '"') &&
       text.back() == text.front())
     text = text.substr(1, text.size() - 2);
@@ -315,7 +278,7 @@ Result<void, ResourceSyntaxError> add_urls(const syn::Tree& tree,
     if (spans.holds(span) || in_namespace_rule(tree, id)) continue;
     auto value = resource_node_value(tree, id);
     if (!value) return fail(ResourceSyntaxError{});
-    if (trim_unicode_space(*value).starts_with('#')) continue;
+    if (utf8::trim_unicode_whitespace(*value).starts_with('#')) continue;
     found.push_back({std::move(*value), span, false, ImportKind::NotImport});
     spans.add(span);
   }

@@ -172,6 +172,19 @@ TEST(ScanResources, References) {
        {{"d.css", R"(@import "d.css")", false, K::Unconditional}}},
       {R"(.a { background: url( 'img/a b.png' ) })", {{"img/a b.png", "url( 'img/a b.png' )"}}},
       {R"(.a { background: url(a\ b.png) })", {{"a b.png", R"(url(a\ b.png))"}}},
+      // Unicode white space around the value is trimmed; a lone byte that is not UTF-8 is
+      // not white space, even where it would be U+00A0 or U+0085 read as a code point.
+      {".a { background: url(\xE3\x80\x80"
+       "b.png\xC2\xA0) }",
+       {{"b.png",
+         "url(\xE3\x80\x80"
+         "b.png\xC2\xA0)"}}},
+      {".a { background: url(\xA0"
+       "b.png\x85) }",
+       {{"\xA0"
+         "b.png\x85",
+         "url(\xA0"
+         "b.png\x85)"}}},
       {R"(@font-face { src: url('\66 ont.woff2') format("woff2") })",
        {{"font.woff2", R"(url('\66 ont.woff2'))"}}},
       {R"(.a { background: URL( "x.png" ) })", {{"x.png", R"(URL( "x.png" ))"}}},

@@ -81,19 +81,8 @@ struct Decoded {
 inline Decoded decode(const unsigned char* s, std::uint32_t p, std::uint32_t n) {
   const unsigned char c = s[p];
   if (c < 0x80) return {c == 0 ? kReplacement : c, 1};
-  auto cont = [&](std::uint32_t i) { return p + i < n && (s[p + i] & 0xC0) == 0x80; };
-  if (c >= 0xC2 && c <= 0xDF && cont(1)) return {char32_t((c & 0x1F) << 6 | (s[p + 1] & 0x3F)), 2};
-  if (c >= 0xE0 && c <= 0xEF && cont(1) && cont(2)) {
-    const char32_t cp = (c & 0x0F) << 12 | (s[p + 1] & 0x3F) << 6 | (s[p + 2] & 0x3F);
-    if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) return {cp, 3};
-    return {kReplacement, 1};
-  }
-  if (c >= 0xF0 && c <= 0xF4 && cont(1) && cont(2) && cont(3)) {
-    const char32_t cp =
-        (c & 0x07) << 18 | (s[p + 1] & 0x3F) << 12 | (s[p + 2] & 0x3F) << 6 | (s[p + 3] & 0x3F);
-    if (cp >= 0x10000 && cp <= 0x10FFFF) return {cp, 4};
-  }
-  return {kReplacement, 1};
+  const utf8::Decoded d = utf8::decode_at(std::string_view(reinterpret_cast<const char*>(s), n), p);
+  return {d.code_point, static_cast<std::uint32_t>(d.length)};
 }
 
 // NUL and what no UTF-8 can hold become U+FFFD, as CSS preprocessing says.
