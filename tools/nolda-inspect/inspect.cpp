@@ -72,14 +72,16 @@ json::Value spanned_value(std::string_view source, nolda::Span s, std::uint64_t 
   return out;
 }
 
+json::Value edit_value(const nolda::Edit& edit) {
+  json::Value out = json::Value::object();
+  out.set("span", span_value(edit.span));
+  out.set("replacement", text_value(edit.replacement));
+  return out;
+}
+
 json::Value edits_value(const std::vector<nolda::Edit>& edits) {
   json::Value out = json::Value::array();
-  for (const nolda::Edit& e : edits) {
-    json::Value edit = json::Value::object();
-    edit.set("span", span_value(e.span));
-    edit.set("replacement", text_value(e.replacement));
-    out.push(std::move(edit));
-  }
+  for (const nolda::Edit& e : edits) out.push(edit_value(e));
   return out;
 }
 

@@ -79,7 +79,8 @@ nolda::json::Value span_value(nolda::Span s);       // [start, end]
 // {"span": [start, end], "text": the text of the span in `source`}; `base` is the offset
 // of `source` in its file (spans count from the file's start).
 nolda::json::Value spanned_value(std::string_view source, nolda::Span s, std::uint64_t base = 0);
-// [{"span": [start, end], "replacement": text}, ...] in list order.
+// {"span": [start, end], "replacement": text}, and a list of them in list order.
+nolda::json::Value edit_value(const nolda::Edit& edit);
 nolda::json::Value edits_value(const std::vector<nolda::Edit>& edits);
 
 // An edit list given as JSON: an array of {"span": [start, end], "replacement": text}

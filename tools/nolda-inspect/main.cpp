@@ -65,9 +65,12 @@ int report(std::string_view command, const Failure& failure) {
   return failure.status;
 }
 
-int run_operation(const std::string& service, const Op& op, const std::string& command,
-                  const std::vector<std::string>& args) {
-  if (args.size() < op.min_args || args.size() > op.max_args) return print_usage(&service);
+int run_operation(const Op& op, const std::string& command, const std::vector<std::string>& args) {
+  if (args.size() < op.min_args || args.size() > op.max_args) {
+    std::fprintf(stderr, "nolda-inspect %s: usage: nolda-inspect %s %s\n", command.c_str(),
+                 command.c_str(), op.usage);
+    return 2;
+  }
   const Got<nolda::json::Value> answer = op.run(args);
   if (!answer) return report(command, answer.error());
   nolda::Outcome<std::string> written = nolda::json::to_compact(*answer);
@@ -102,7 +105,7 @@ int main(int argc, char** argv) {
     const auto op = service->second.find(rest[0]);
     if (op == service->second.end()) return print_usage(&name);
     const std::vector<std::string> args(rest.begin() + 1, rest.end());
-    return run_operation(name, op->second, name + " " + rest[0], args);
+    return run_operation(op->second, name + " " + rest[0], args);
   }
 
   const auto subcommand = subcommands().find(name);
