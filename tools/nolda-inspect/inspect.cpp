@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "nolda/core/utf8.hpp"
+#include "nolda/css/model.hpp"
 #include "nolda/fs/safe_file.hpp"
 #include "nolda/json/record.hpp"
 
@@ -64,11 +65,27 @@ json::Value span_value(nolda::Span s) {
   return json::Value::array({json::Value(s.start), json::Value(s.end)});
 }
 
+json::Value optional_text_value(const std::optional<std::string>& s) {
+  return s ? text_value(*s) : json::Value();
+}
+
 json::Value spanned_value(std::string_view source, nolda::Span s, std::uint64_t base) {
   json::Value out = json::Value::object();
   out.set("span", span_value(s));
-  const bool inside = s.start >= base && s.end >= s.start && s.end - base <= source.size();
-  out.set("text", text_value(inside ? source.substr(s.start - base, s.end - s.start) : ""));
+  const nolda::Span in_source = s.start >= base
+                                    ? nolda::Span{static_cast<nolda::ByteOffset>(s.start - base),
+                                                  static_cast<nolda::ByteOffset>(s.end - base)}
+                                    : nolda::Span{1, 0};
+  out.set("text", text_value(nolda::css::model::Stylesheet::text_at(source, in_source)));
+  return out;
+}
+
+json::Value diagnostic_value(const nolda::Diagnostic& d) {
+  json::Value out = json::Value::object();
+  out.set("message", text_value(d.message));
+  out.set("line", d.line ? json::Value(*d.line) : json::Value());
+  out.set("span", span_value(d.span));
+  out.set("severity", nolda::text::parse::to_wire(d.severity));
   return out;
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "nolda/core/result.hpp"
 #include "nolda/json/value.hpp"
 #include "nolda/text/edit.hpp"
+#include "nolda/text/parse.hpp"
 #include "nolda/text/span.hpp"
 
 namespace nolda_inspect {
@@ -75,10 +77,14 @@ std::string valid_utf8(std::string_view s);
 
 // Values of the answers.
 nolda::json::Value text_value(std::string_view s);  // `valid_utf8` of the text
-nolda::json::Value span_value(nolda::Span s);       // [start, end]
-// {"span": [start, end], "text": the text of the span in `source`}; `base` is the offset
-// of `source` in its file (spans count from the file's start).
+nolda::json::Value optional_text_value(const std::optional<std::string>& s);  // or null
+nolda::json::Value span_value(nolda::Span s);                                 // [start, end]
+// {"span": [start, end], "text": the text of the span in `source`, empty when the span
+// does not fit it or cuts a character}; `base` is the offset of `source` in its file
+// (spans count from the file's start).
 nolda::json::Value spanned_value(std::string_view source, nolda::Span s, std::uint64_t base = 0);
+// {"message", "line" (or null), "span", "severity"} of one diagnostic of a reader.
+nolda::json::Value diagnostic_value(const nolda::Diagnostic& d);
 // {"span": [start, end], "replacement": text}, and a list of them in list order.
 nolda::json::Value edit_value(const nolda::Edit& edit);
 nolda::json::Value edits_value(const std::vector<nolda::Edit>& edits);

@@ -112,10 +112,6 @@ const char* to_wire(element::PseudoElement p) {
   return "none";
 }
 
-json::Value optional_text(const std::optional<std::string>& s) {
-  return s ? text_value(*s) : json::Value();
-}
-
 Got<json::Value> parse(const std::vector<std::string>& args) {
   auto parsed = element::parse_selector(args[0]);
   if (!parsed) return nolda::fail(refusal(parsed.error()));
@@ -125,9 +121,9 @@ Got<json::Value> parse(const std::vector<std::string>& args) {
   json::Value classes = json::Value::array();
   for (const std::string& c : keys.classes) classes.push(text_value(c));
   json::Value key_value = json::Value::object();
-  key_value.set("id", optional_text(keys.id));
+  key_value.set("id", optional_text_value(keys.id));
   key_value.set("classes", std::move(classes));
-  key_value.set("type", optional_text(keys.type));
+  key_value.set("type", optional_text_value(keys.type));
   json::Value out = json::Value::object();
   out.set("selector", text_value(args[0]));
   out.set("specificity",
