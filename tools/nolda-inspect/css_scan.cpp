@@ -54,13 +54,6 @@ namespace scan = nolda::css::scan;
 namespace model = nolda::css::model;
 namespace cascade = nolda::cascade;
 
-template <class Names>
-json::Value names_value(const Names& names) {
-  json::Value out = json::Value::array();
-  for (const std::string& n : names) out.push(text_value(n));
-  return out;
-}
-
 json::Value named_spans(const std::vector<scan::TypeSelector>& list) {
   json::Value out = json::Value::array();
   for (const scan::TypeSelector& t : list) {

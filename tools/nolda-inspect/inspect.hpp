@@ -79,6 +79,13 @@ std::string valid_utf8(std::string_view s);
 nolda::json::Value text_value(std::string_view s);  // `valid_utf8` of the text
 nolda::json::Value optional_text_value(const std::optional<std::string>& s);  // or null
 nolda::json::Value span_value(nolda::Span s);                                 // [start, end]
+// An array of the texts of `names`, in their order.
+template <class Names>
+nolda::json::Value names_value(const Names& names) {
+  nolda::json::Value out = nolda::json::Value::array();
+  for (const std::string& n : names) out.push(text_value(n));
+  return out;
+}
 // {"span": [start, end], "text": the text of the span in `source`, empty when the span
 // does not fit it or cuts a character}; `base` is the offset of `source` in its file
 // (spans count from the file's start).

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -456,7 +455,7 @@ TEST_P(Inspect, PrintsWhatItShould) {
   for (const std::string& a : c.args) args.push_back(expand(a, dir));
   const TempFolder outputs;
   const Ran ran = run_tool(outputs, args, expand(c.stdin_path, dir));
-  ASSERT_TRUE(ran.finished) << "still running after a minute";
+  ASSERT_TRUE(ran.finished) << "did not start, or ran past its one-minute deadline";
   const std::string expect = expand(c.expect, dir) + "\n";
   EXPECT_EQ(ran.out, c.status == 0 ? expect : "");
   EXPECT_EQ(ran.err, c.status == 0 ? "" : expect);

@@ -112,12 +112,6 @@ Got<json::Value> theme_hash(const std::vector<std::string>& args) {
   return out;
 }
 
-json::Value names_value(const std::vector<std::string>& names) {
-  json::Value out = json::Value::array();
-  for (const std::string& n : names) out.push(text_value(n));
-  return out;
-}
-
 Got<json::Value> project_config(const std::vector<std::string>& args) {
   const config::ProjectConfig c = NOLDA_TRY(config_of(args[0]));
   json::Value roots = json::Value::object();
