@@ -15,8 +15,7 @@ namespace {
 std::optional<std::string_view> last_name(std::string_view path) {
   while (!path.empty()) {
     const std::size_t slash = path.rfind('/');
-    const std::string_view name =
-        slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     if (name.empty() || name == ".") {
       if (slash == std::string_view::npos) return std::nullopt;
       path = path.substr(0, slash);

@@ -53,8 +53,8 @@ TEST(AssetKinds, ExtensionKindAndHintOfEachName) {
 }
 
 TEST(AssetKinds, NamesInTheHostsOrder) {
-  const AssetKind kinds[] = {AssetKind::Image, AssetKind::Video,  AssetKind::Audio,
-                             AssetKind::Font,  AssetKind::Model,  AssetKind::Hdri,
+  const AssetKind kinds[] = {AssetKind::Image,    AssetKind::Video, AssetKind::Audio,
+                             AssetKind::Font,     AssetKind::Model, AssetKind::Hdri,
                              AssetKind::Document, AssetKind::Other};
   std::string joined;
   for (AssetKind kind : kinds) joined += std::string(kind_name(kind)) + " ";
