@@ -213,4 +213,21 @@ std::string to_lower_full(std::string_view text) { return map_case(text, CaseMap
 std::string to_upper_full(std::string_view text) { return map_case(text, CaseMapping::Upper); }
 std::string case_fold_full(std::string_view text) { return map_case(text, CaseMapping::Fold); }
 
+std::string replace_invalid(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t good = sequence_length(text, at);
+    if (good > 0) {
+      out.append(text.substr(at, good));
+      at += good;
+      continue;
+    }
+    out.append("\xEF\xBF\xBD");
+    at += ill_formed_length(text, at).value_or(text.size() - at);
+  }
+  return out;
+}
+
 }  // namespace nolda::utf8

@@ -57,6 +57,10 @@ std::optional<std::size_t> first_invalid(std::string_view text);
 // could be completed, or at or past the end. At a well-formed sequence, its length.
 std::optional<std::size_t> ill_formed_length(std::string_view text, std::size_t offset);
 
+// `text` with every ill-formed sequence (as `ill_formed_length` measures it, a cut-off tail
+// as one) replaced by U+FFFD: the text form of bytes that are shown but need not be kept.
+std::string replace_invalid(std::string_view text);
+
 // Appends the UTF-8 form of `code_point`; a surrogate or a value above U+10FFFF appends
 // U+FFFD instead.
 void append_code_point(std::string& out, char32_t code_point);

@@ -331,3 +331,26 @@ TEST(Utf8, FullCaseMapping) {
 
 }  // namespace
 }  // namespace nolda::utf8
+
+namespace nolda::utf8 {
+namespace {
+
+TEST(Utf8, ReplaceInvalidKeepsGoodTextAndMarksEachBadSequenceOnce) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"plain/é.html", "plain/é.html"},
+      {"a\xff"
+       "b",
+       "a\uFFFD"
+       "b"},
+      {"\xe2\x82", "\uFFFD"},  // cut short at the end
+      {"\xe2\x82x", "\uFFFDx"},
+      {"\xc0\xaf", "\uFFFD\uFFFD"},  // an over-long form is two bad bytes
+  };
+  for (const auto& [text, want] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(replace_invalid(text), want);
+  }
+}
+
+}  // namespace
+}  // namespace nolda::utf8

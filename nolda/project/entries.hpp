@@ -5,12 +5,22 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "nolda/core/result.hpp"
 #include "nolda/fs/walk.hpp"
 #include "nolda/json/value.hpp"
+#include "nolda/project/config.hpp"
+#include "nolda/project/error.hpp"
+#include "nolda/project/glob.hpp"
 #include "nolda/session/page.hpp"
 
 namespace nolda::project::entries {
@@ -100,5 +110,97 @@ Stamp stamp_of(const fs::WalkEntry& entry);
 
 // The stamp of `name` inside the open folder `dir`, links not followed.
 Stamp stamp_at(int dir, std::string_view name);
+
+// The project's listed items and what it remembers of each listed file, by path.
+using EntryMap = std::map<std::string, ProjectEntry, std::less<>>;
+using KnownMap = std::map<std::string, KnownEntry, std::less<>>;
+
+// How a scan lists one file: the kind its caller decided (or `kDecideFromContent`), and
+// whether the file may be listed as a scene or a publication (their globs matched).
+struct ScanFlags {
+  std::uint8_t kind = kDecideFromContent;
+  bool scene = false;
+  bool publication = false;
+};
+
+// The entry of a file at `path` from what is known of it: a decided kind as it is; else a
+// frame when the page declares one, then a scene or publication when allowed and marked,
+// then a map, else a page.
+ProjectEntry listed(std::string_view path, const ScanFlags& flags, const KnownEntry& known);
+
+// Reads one file's bytes, for `file_entry`: during a walk from the walk's open folder.
+using FileReader = std::function<fs::FsResult<std::string>()>;
+
+// The entry and known entry of one file. An unchanged stamp reuses `previous` without
+// reading; otherwise the file is read (a failure is `Filesystem` with `absolute`), hashed,
+// and classified from its bytes unless the kind is decided or the bytes hash as before.
+Result<std::pair<ProjectEntry, KnownEntry>, ProjectError> file_entry(
+    const std::filesystem::path& absolute, std::string_view path, const ScanFlags& flags,
+    const KnownEntry* previous, const Stamp& stamp, const FileReader& read);
+
+// Whether `bytes` are a page (clean or not) with a composition root.
+bool admits_animation(std::string_view bytes);
+
+// The entries and known entries a scan builds.
+struct Scanned {
+  EntryMap entries;
+  KnownMap known;
+};
+
+// The folder to walk for one space: `space` (empty for the project root) joined with the
+// names of `folder` one at a time. Nothing when a name is not plain or a prefix cannot be
+// read; a prefix that is a symbolic link ends the root there, for the walk to meet.
+std::optional<std::string> kind_root(const std::filesystem::path& root, std::string_view space,
+                                     std::string_view folder);
+
+// Lists the project at `root`: page folders and files under every space's pages folder,
+// the components folder, compositions, scenes and publications, the open design-system
+// examples among `open_examples` and the vector documents, then every folder's token. The
+// first error ends the scan, keeping nothing.
+Result<Scanned, ProjectError> scan_entries_with(const std::filesystem::path& root,
+                                                const config::ProjectConfig& config,
+                                                const KnownMap& previous,
+                                                std::span<const std::string> open_examples);
+
+// The steps of `scan_entries_with` that the project also uses on their own.
+Result<void, ProjectError> scan_components(const std::filesystem::path& root,
+                                           const config::ProjectConfig& config,
+                                           const glob::GlobMatcher& components,
+                                           const KnownMap& previous, Scanned& into);
+Result<void, ProjectError> scan_animations(const std::filesystem::path& root,
+                                           const config::ProjectConfig& config,
+                                           std::span<const std::string> spaces,
+                                           const KnownMap& previous, Scanned& into);
+
+// Folder tokens: the BLAKE3 of every entry below the folder, in path order: its path, its
+// kind as one byte and its token (a sub-folder's still empty).
+void fill_folder_tokens(EntryMap& entries);
+
+namespace examples {
+// Lists the open example pages that are example files as `Example`; a file that cannot be
+// read is left out.
+void scan(const std::filesystem::path& root, std::span<const std::string> open_examples,
+          const KnownMap& previous, Scanned& into);
+}  // namespace examples
+
+// A file the project's walk found that may become an open page.
+enum class Admit : std::uint8_t { Page, Composition, Scene, Publication };
+
+struct Candidate {
+  std::string path;  // project-relative
+  std::filesystem::path full;
+  Admit admit = Admit::Page;
+};
+
+// Opens the sessions of `candidates` on worker threads (as many as the processors this
+// process may run on, at most 8) that take candidates in turn. A composition, scene or
+// publication candidate whose bytes are not one is dropped; the first failure (by worker,
+// then by the order it took its candidates) is the answer. Every read refuses links and
+// anything but a regular file within the read cap, so a FIFO put in place cannot hang it.
+Result<std::vector<OpenedPage>, ProjectError> open_sessions(const std::filesystem::path& root,
+                                                            std::span<const Candidate> candidates);
+
+// How many workers `open_sessions` starts for `count` candidates.
+std::size_t worker_count(std::size_t count);
 
 }  // namespace nolda::project::entries

@@ -32,26 +32,6 @@ std::string stamp_text(const entries::Stamp& stamp) {
          std::to_string(stamp.value->nanoseconds) + ":" + std::to_string(stamp.value->length);
 }
 
-// The walk root of one space: its folder joined with the vectors folder's names, each
-// present and not a link; a link ends the root there (the walk then refuses it).
-std::optional<std::string> walk_root(const std::filesystem::path& root, std::string_view space,
-                                     std::string_view folder) {
-  std::string relative(space);
-  std::string_view rest = folder;
-  while (!rest.empty()) {
-    const std::size_t slash = rest.find('/');
-    const std::string_view step = rest.substr(0, slash);
-    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-    if (step.empty() || step == "." || step == "..") return std::nullopt;
-    if (!relative.empty()) relative += '/';
-    relative += step;
-    struct stat info {};
-    if (::lstat((root / relative).c_str(), &info) != 0) return std::nullopt;
-    if (S_ISLNK(info.st_mode)) return relative;
-  }
-  return relative;
-}
-
 }  // namespace
 
 std::optional<glob::GlobMatcher> matcher(const config::ProjectConfig& config) {
@@ -72,7 +52,8 @@ VectorRead read_plain(const std::filesystem::path& root, std::string_view path) 
   auto folder = held::imp::folder(root, steps->folders);
   if (!folder) return Unreadable{};
   const std::string name(steps->name);
-  fs::Fd file(::openat(folder->get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  fs::Fd file(
+      ::openat(folder->get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!file.valid()) return Unreadable{};
   struct stat info {};
   if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return Unreadable{};
@@ -104,20 +85,19 @@ Result<std::vector<FoundVector>, ProjectError> found(const std::filesystem::path
   if (!compiled) return files;
   const std::vector<std::string> spaces = NOLDA_TRY(spaces::space_list(root, config.spaces));
   for (const std::string& space : spaces) {
-    const std::optional<std::string> start = walk_root(root, space, *config.vectors_root);
+    const std::optional<std::string> start = entries::kind_root(root, space, *config.vectors_root);
     if (!start) continue;
-    (void)fs::walk(
-        root / *start,
-        [&](const fs::WalkEntry& entry) {
-          if (files.size() >= kMaxVectorFiles) return fs::Visit::Stop;
-          if (entry.type != fs::EntryType::File) return fs::Visit::Continue;
-          std::string path = *start + "/" + entry.path;
-          if (!utf8::is_valid(path)) return fs::Visit::Continue;
-          if (!compiled->is_match(config.locate(path).inner)) return fs::Visit::Continue;
-          files.push_back(FoundVector{std::move(path), entries::stamp_of(entry)});
-          return files.size() >= kMaxVectorFiles ? fs::Visit::Stop : fs::Visit::Continue;
-        },
-        {});
+    (void)fs::walk(root / *start,
+                   [&](const fs::WalkEntry& entry) {
+                     if (files.size() >= kMaxVectorFiles) return fs::Visit::Stop;
+                     if (entry.type != fs::EntryType::File) return fs::Visit::Continue;
+                     std::string path = *start + "/" + entry.path;
+                     if (!utf8::is_valid(path)) return fs::Visit::Continue;
+                     if (!compiled->is_match(config.locate(path).inner)) return fs::Visit::Continue;
+                     files.push_back(FoundVector{std::move(path), entries::stamp_of(entry)});
+                     return files.size() >= kMaxVectorFiles ? fs::Visit::Stop : fs::Visit::Continue;
+                   },
+                   {});
     if (files.size() >= kMaxVectorFiles) break;
   }
   return files;
@@ -137,14 +117,14 @@ Result<OpenVectors, ProjectError> open_all(const std::filesystem::path& root,
 }
 
 Result<void, ProjectError> scan(const std::filesystem::path& root,
-                                const config::ProjectConfig& config, const VectorStamps& previous,
-                                std::map<std::string, entries::ProjectEntry, std::less<>>& listed,
-                                VectorStamps& stamps) {
+                                const config::ProjectConfig& config,
+                                const entries::KnownMap& previous, entries::EntryMap& listed,
+                                entries::KnownMap& known) {
   for (FoundVector& file : NOLDA_TRY(found(root, config))) {
     std::string hash;
-    const auto known = previous.find(file.path);
-    if (known != previous.end() && known->second.stamp == file.stamp) {
-      hash = known->second.hash;
+    const auto remembered = previous.find(file.path);
+    if (remembered != previous.end() && remembered->second.stamp == file.stamp) {
+      hash = remembered->second.token;
     } else {
       const VectorRead read = read_plain(root, file.path);
       if (const Text* text = std::get_if<Text>(&read)) {
@@ -157,7 +137,10 @@ Result<void, ProjectError> scan(const std::filesystem::path& root,
     }
     listed[file.path] = entries::ProjectEntry{
         .path = file.path, .kind = entries::EntryKind::Vector, .token = hash, .frame_of = {}};
-    stamps[file.path] = VectorStamp{std::move(hash), file.stamp};
+    entries::KnownEntry& entry = known[file.path];
+    entry = entries::KnownEntry{};
+    entry.token = std::move(hash);
+    entry.stamp = file.stamp;
   }
   return {};
 }

@@ -49,12 +49,6 @@ struct FoundVector {
   entries::Stamp stamp;
 };
 
-// What the previous listing remembered of one vector file.
-struct VectorStamp {
-  std::string hash;  // 64 lower-case hex digits
-  entries::Stamp stamp;
-};
-using VectorStamps = std::map<std::string, VectorStamp, std::less<>>;
 using OpenVectors = std::map<std::string, session::document::DocumentSession, std::less<>>;
 
 // The compiled vectors pattern, or nothing when vector documents are off for the project.
@@ -79,12 +73,12 @@ Result<std::vector<FoundVector>, ProjectError> found(const std::filesystem::path
 Result<OpenVectors, ProjectError> open_all(const std::filesystem::path& root,
                                            const config::ProjectConfig& config);
 
-// Lists every found vector file as a `Vector` entry of `listed` and in `stamps`. A file
-// whose stamp equals the previous listing's is not read again; a file too large to read is
-// listed with a hash of its stamp; an unreadable file is left out.
+// Lists every found vector file as a `Vector` entry of `listed`, with its hash and stamp in
+// `known`. A file whose stamp equals its previous known entry's is not read again; a file
+// too large to read is listed with a hash of its stamp; an unreadable file is left out.
 Result<void, ProjectError> scan(const std::filesystem::path& root,
-                                const config::ProjectConfig& config, const VectorStamps& previous,
-                                std::map<std::string, entries::ProjectEntry, std::less<>>& listed,
-                                VectorStamps& stamps);
+                                const config::ProjectConfig& config,
+                                const entries::KnownMap& previous, entries::EntryMap& listed,
+                                entries::KnownMap& known);
 
 }  // namespace nolda::project::vectors

@@ -1,7 +1,6 @@
 #include "nolda/project/vectors.hpp"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -72,9 +71,9 @@ TEST(VectorDocuments, ReadOnlyWithinTheLimitAndNeverThroughALink) {
   EXPECT_EQ(std::get<Text>(read_plain(dir.path(), "vectors/full.svg")).bytes.size(),
             kMaxVectorBytes);
   EXPECT_EQ(read_plain(dir.path(), "vectors/over.svg"), VectorRead(TooLarge{kMaxVectorBytes + 1}));
-  for (const char* refused : {"vectors/link.svg", "vectors/in/d.svg", "vectors/folder.svg",
-                              "vectors/pipe.svg", "vectors/missing.svg", "../x.svg",
-                              "vectors//full.svg", ""}) {
+  for (const char* refused :
+       {"vectors/link.svg", "vectors/in/d.svg", "vectors/folder.svg", "vectors/pipe.svg",
+        "vectors/missing.svg", "../x.svg", "vectors//full.svg", ""}) {
     SCOPED_TRACE(refused);
     EXPECT_EQ(read_plain(dir.path(), refused), VectorRead(Unreadable{}));
   }
@@ -93,8 +92,8 @@ TEST(VectorDocuments, ScanHashesWhatChangedAndReusesWhatDidNot) {
   test_support::TempFolder dir;
   dir.make_file("vectors/a.svg", "<svg/>");
   dir.make_file("vectors/big.svg", std::string(kMaxVectorBytes + 1, 'x'));
-  std::map<std::string, entries::ProjectEntry, std::less<>> listed;
-  VectorStamps stamps;
+  entries::EntryMap listed;
+  entries::KnownMap stamps;
   ASSERT_TRUE(scan(dir.path(), vectors_on(), {}, listed, stamps).has_value());
   ASSERT_EQ(listed.size(), 2u);
   EXPECT_EQ(listed.at("vectors/a.svg").token, hash::blake3_hex("<svg/>"));
@@ -104,10 +103,10 @@ TEST(VectorDocuments, ScanHashesWhatChangedAndReusesWhatDidNot) {
   EXPECT_NE(big_token, hash::blake3_hex(std::string(kMaxVectorBytes + 1, 'x')));
 
   // Unchanged stamps are trusted: a remembered hash is taken as it is, the file unread.
-  VectorStamps previous = stamps;
-  previous.at("vectors/a.svg").hash = std::string(64, 'f');
-  std::map<std::string, entries::ProjectEntry, std::less<>> again;
-  VectorStamps next;
+  entries::KnownMap previous = stamps;
+  previous.at("vectors/a.svg").token = std::string(64, 'f');
+  entries::EntryMap again;
+  entries::KnownMap next;
   ASSERT_TRUE(scan(dir.path(), vectors_on(), previous, again, next).has_value());
   EXPECT_EQ(again.at("vectors/a.svg").token, std::string(64, 'f'));
   EXPECT_EQ(again.at("vectors/big.svg").token, big_token);

@@ -1,0 +1,261 @@
+#include "nolda/project/project.hpp"
+
+#include <fmt/format.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <system_error>
+
+#include "nolda/animation/takes.hpp"
+#include "nolda/core/utf8.hpp"
+#include "nolda/fs/walk.hpp"
+#include "nolda/project/examples.hpp"
+#include "nolda/project/kinds.hpp"
+#include "nolda/project/read_only.hpp"
+#include "nolda/session/document.hpp"
+
+namespace nolda::project {
+
+namespace {
+
+Result<std::filesystem::path, ProjectError> canonical_root(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::path root = std::filesystem::canonical(folder, error);
+  if (error) {
+    return std::unexpected(ProjectError::filesystem(folder.string(), fs::FsError::os(error.value())));
+  }
+  return root;
+}
+
+// The text in front of the pages pattern's first wildcard segment, its segments unchecked:
+// the link test below compares paths with it as they are.
+std::string pattern_root(std::string_view pattern) {
+  std::string root;
+  while (true) {
+    const std::size_t slash = pattern.find('/');
+    const std::string_view segment = pattern.substr(0, slash);
+    if (segment.find_first_of("*?[{") != std::string_view::npos) break;
+    if (!root.empty()) root += '/';
+    root += segment;
+    if (slash == std::string_view::npos) break;
+    pattern.remove_prefix(slash + 1);
+  }
+  return root;
+}
+
+// Whether a link at `located` stands where pages are looked for: at, below, or in front of
+// the literal root (an empty root takes every path).
+bool relates_to_root(std::string_view located, std::string_view root) {
+  if (root.empty() || located == root) return true;
+  if (located.size() < root.size() && root.starts_with(located) && root[located.size()] == '/') {
+    return true;
+  }
+  return located.size() > root.size() && located.starts_with(root) && located[root.size()] == '/';
+}
+
+struct Matchers {
+  glob::GlobMatcher pages;
+  glob::GlobMatcher components;
+  glob::GlobMatcher animations;
+  glob::GlobMatcher scenes;
+  glob::GlobMatcher publications;
+};
+
+Result<Matchers, ProjectError> compile_matchers(const config::ProjectConfig& config) {
+  glob::GlobMatcher pages = NOLDA_TRY(kinds::pages_matcher(config.pages));
+  glob::GlobMatcher components = NOLDA_TRY(config::path_matcher(config.components));
+  glob::GlobMatcher animations = NOLDA_TRY(config::path_matcher(config.animations));
+  glob::GlobMatcher scenes = NOLDA_TRY(config::scenes_matcher(config.scenes));
+  glob::GlobMatcher publications = NOLDA_TRY(config::scenes_matcher(config.publications));
+  return Matchers{std::move(pages), std::move(components), std::move(animations),
+                  std::move(scenes), std::move(publications)};
+}
+
+// The candidates of the open: every file a kind pattern takes, found in one walk.
+Result<std::vector<entries::Candidate>, ProjectError> find_candidates(
+    const std::filesystem::path& root, const config::ProjectConfig& config,
+    const Matchers& matchers) {
+  const std::string literal = pattern_root(config.pages);
+  std::vector<entries::Candidate> candidates;
+  std::optional<ProjectError> failed;
+  fs::WalkOptions options;
+  options.max_depth = kWalkDepth;
+  const fs::FsResult<void> walked = fs::walk(
+      root,
+      [&](const fs::WalkEntry& entry) {
+        const std::filesystem::path full = root / entry.path;
+        if (read_only::walk_leaves_out(root, full)) return fs::Visit::Skip;
+        const std::string& path = entry.path;
+        switch (entry.type) {
+          case fs::EntryType::Folder:
+            if (entry.depth >= kWalkDepth) {
+              fmt::print(stderr,
+                         "[nolda] {} lies more than {} folders deep: what it holds is not "
+                         "opened\n",
+                         path, kWalkDepth);
+            }
+            return fs::Visit::Continue;
+          case fs::EntryType::Symlink: {
+            const std::string text = utf8::replace_invalid(path);
+            if (animation::takes::in_takes_folder(text + "/") ||
+                config::is_system_example(text)) {
+              return fs::Visit::Continue;
+            }
+            const std::string_view located = config.locate(text).inner;
+            if (matchers.pages.is_match(located) || matchers.components.is_match(text) ||
+                matchers.animations.is_match(located) || relates_to_root(located, literal)) {
+              failed = ProjectError::page_symlink(text);
+              return fs::Visit::Stop;
+            }
+            return fs::Visit::Continue;
+          }
+          case fs::EntryType::File:
+            break;
+          case fs::EntryType::Missing:
+          case fs::EntryType::Other:
+            return fs::Visit::Continue;
+        }
+        if (!utf8::is_valid(path)) {
+          failed = ProjectError::non_utf8_page_path(path);
+          return fs::Visit::Stop;
+        }
+        if (config::is_system_example(path)) return fs::Visit::Continue;
+        const std::string_view located = config.locate(path).inner;
+        const bool in_takes = animation::takes::in_takes_folder(path);
+        std::optional<entries::Admit> admit;
+        if (matchers.pages.is_match(located) || matchers.components.is_match(path)) {
+          admit = entries::Admit::Page;
+        } else if (!in_takes && matchers.animations.is_match(located)) {
+          admit = entries::Admit::Composition;
+        } else if (!in_takes && matchers.scenes.is_match(located)) {
+          admit = entries::Admit::Scene;
+        } else if (matchers.publications.is_match(located)) {
+          admit = entries::Admit::Publication;
+        }
+        if (admit) candidates.push_back(entries::Candidate{path, full, *admit});
+        return fs::Visit::Continue;
+      },
+      [&](const fs::WalkFailure& failure) {
+        failed = ProjectError::filesystem((root / failure.path).string(), failure.error);
+        return fs::Visit::Stop;
+      },
+      options);
+  if (failed) return std::unexpected(std::move(*failed));
+  if (!walked) return std::unexpected(ProjectError::filesystem(root.string(), walked.error()));
+  return candidates;
+}
+
+std::string settings_detail(const formatting::ConfigError& error) {
+  if (const auto* parse = std::get_if<formatting::ParseFailure>(&error.kind)) return parse->error;
+  return error.to_string();
+}
+
+// The open example pages of the project, in path order.
+std::vector<std::string> open_examples(const Project& project) {
+  std::vector<std::string> paths;
+  for (const auto& [path, page] : project.pages) {
+    if (examples::example_path_parts(path)) paths.push_back(path);
+  }
+  return paths;
+}
+
+bool same_listing(const entries::EntryMap& a, const entries::EntryMap& b) {
+  if (a.size() != b.size()) return false;
+  for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y) {
+    if (x->second.path != y->second.path || x->second.kind != y->second.kind ||
+        x->second.token != y->second.token || x->second.frame_of != y->second.frame_of) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<Project, ProjectError> Project::open(const std::filesystem::path& folder) {
+  Project project;
+  project.root = NOLDA_TRY(canonical_root(folder));
+  const std::filesystem::path& root = project.root;
+  project.config = NOLDA_TRY(config::load_project_config(root));
+  auto settings = formatting::Config::load(root);
+  if (!settings) {
+    return std::unexpected(ProjectError::malformed_config(settings_detail(settings.error())));
+  }
+  project.formatting = std::move(*settings);
+  const config::ThemeState theme = NOLDA_TRY(config::read_theme_state(root, project.config.theme));
+  project.theme = session::theme::ThemeSession::open(theme.present, theme.bytes);
+  const Matchers matchers = NOLDA_TRY(compile_matchers(project.config));
+  const std::vector<entries::Candidate> candidates =
+      NOLDA_TRY(find_candidates(root, project.config, matchers));
+  std::vector<entries::OpenedPage> opened = NOLDA_TRY(entries::open_sessions(root, candidates));
+  for (entries::OpenedPage& page : opened) {
+    project.known[page.path] = std::move(page.known);
+    project.pages[page.path] = ProjectPage{std::move(page.cold_open), std::move(page.session)};
+  }
+  entries::Scanned scanned =
+      NOLDA_TRY(entries::scan_entries_with(root, project.config, project.known, {}));
+  project.entries = std::move(scanned.entries);
+  project.known = std::move(scanned.known);
+  project.vectors = NOLDA_TRY(vectors::open_all(root, project.config));
+  project.asset_folders = NOLDA_TRY(asset_folders::asset_folders(root, project.config));
+  return project;
+}
+
+Result<std::vector<entries::ProjectEntry>, ProjectError> Project::scan_entries(
+    const std::filesystem::path& folder) {
+  const std::filesystem::path root = NOLDA_TRY(canonical_root(folder));
+  const config::ProjectConfig config = NOLDA_TRY(config::load_project_config(root));
+  entries::Scanned scanned = NOLDA_TRY(entries::scan_entries_with(root, config, {}, {}));
+  std::vector<entries::ProjectEntry> listing;
+  listing.reserve(scanned.entries.size());
+  for (auto& [path, entry] : scanned.entries) listing.push_back(std::move(entry));
+  return listing;
+}
+
+Result<bool, ProjectError> Project::refresh_entries() {
+  const std::vector<std::string> examples = open_examples(*this);
+  entries::Scanned scanned = NOLDA_TRY(entries::scan_entries_with(root, config, known, examples));
+  known = std::move(scanned.known);
+  const bool changed = !same_listing(entries, scanned.entries);
+  entries = std::move(scanned.entries);
+  if (changed) entries_changed = true;
+  return changed;
+}
+
+std::optional<VectorState> Project::vector_state(std::string_view path) const {
+  const auto found = vectors.find(path);
+  if (found == vectors.end()) return std::nullopt;
+  const session::document::DocumentSession& session = found->second;
+  return VectorState{.path = std::string(path),
+                     .source_hash = session::document::source_hash(session),
+                     .revision = session.revision,
+                     .writer_session_id = session.id,
+                     .can_undo = !session.undo.empty(),
+                     .can_redo = !session.redo.empty()};
+}
+
+bool Project::frames_link_target_exists(std::string_view relative) const {
+  if (relative.empty() || relative.starts_with('/')) return false;
+  for (const auto& part : std::filesystem::path(std::string(relative))) {
+    if (part == "..") return false;
+  }
+  struct stat info {};
+  return ::stat((root / std::string(relative)).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool asset_change_touches(const AssetChangePage& page, std::string_view asset, bool asset_is_svg) {
+  if (!page.compiled) return false;
+  if (page.path.starts_with(".nolda/release-notes/")) return false;
+  if (read_only::copy_parts(page.path)) return false;
+  if (page.animation) return true;
+  if (!asset_is_svg) return false;
+  if (!page.preview_dependencies) return true;
+  if (page.missing_asset) return true;
+  const std::filesystem::path changed{std::string(asset)};
+  for (const std::string& dependency : *page.preview_dependencies) {
+    if (std::filesystem::path(dependency) == changed) return true;
+  }
+  return false;
+}
+
+}  // namespace nolda::project
