@@ -22,7 +22,8 @@ Result<std::filesystem::path, ProjectError> canonical_root(const std::filesystem
   std::error_code error;
   std::filesystem::path root = std::filesystem::canonical(folder, error);
   if (error) {
-    return std::unexpected(ProjectError::filesystem(folder.string(), fs::FsError::os(error.value())));
+    return std::unexpected(
+        ProjectError::filesystem(folder.string(), fs::FsError::os(error.value())));
   }
   return root;
 }
@@ -67,8 +68,8 @@ Result<Matchers, ProjectError> compile_matchers(const config::ProjectConfig& con
   glob::GlobMatcher animations = NOLDA_TRY(config::path_matcher(config.animations));
   glob::GlobMatcher scenes = NOLDA_TRY(config::scenes_matcher(config.scenes));
   glob::GlobMatcher publications = NOLDA_TRY(config::scenes_matcher(config.publications));
-  return Matchers{std::move(pages), std::move(components), std::move(animations),
-                  std::move(scenes), std::move(publications)};
+  return Matchers{std::move(pages), std::move(components), std::move(animations), std::move(scenes),
+                  std::move(publications)};
 }
 
 // The candidates of the open: every file a kind pattern takes, found in one walk.
@@ -97,8 +98,7 @@ Result<std::vector<entries::Candidate>, ProjectError> find_candidates(
             return fs::Visit::Continue;
           case fs::EntryType::Symlink: {
             const std::string text = utf8::replace_invalid(path);
-            if (animation::takes::in_takes_folder(text + "/") ||
-                config::is_system_example(text)) {
+            if (animation::takes::in_takes_folder(text + "/") || config::is_system_example(text)) {
               return fs::Visit::Continue;
             }
             const std::string_view located = config.locate(text).inner;

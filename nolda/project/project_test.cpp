@@ -13,8 +13,9 @@
 namespace nolda::project {
 namespace {
 
-constexpr std::string_view kPage = "<!doctype html><html><head><title>t</title></head><body>"
-                                   "<p data-node-id=\"a\">Hi</p></body></html>";
+constexpr std::string_view kPage =
+    "<!doctype html><html><head><title>t</title></head><body>"
+    "<p data-node-id=\"a\">Hi</p></body></html>";
 constexpr std::string_view kComposition = "<main data-nolda-animation data-node-id=\"r\"></main>";
 constexpr std::string_view kScene = "<main data-nolda-scene data-node-id=\"s\"></main>";
 constexpr std::string_view kMap = "<main data-nolda-map data-node-id=\"m\"></main>";
@@ -64,10 +65,10 @@ TEST(ProjectOpen, OpensEveryPageLikeFileAndListsTheProject) {
   EXPECT_EQ(project->root, dir.path());
   EXPECT_TRUE(project->theme.present);
   EXPECT_EQ(keys_of(project->pages),
-            (std::set<std::string>{"animations/intro.html", "design-systems/acme/components/button.html",
-                                   "marketing/pages/launch.html", "pages/index.frames/hero.html",
-                                   "pages/index.html", "pages/map.html", "pages/sub/deep.html",
-                                   "scenes/room.html"}));
+            (std::set<std::string>{
+                "animations/intro.html", "design-systems/acme/components/button.html",
+                "marketing/pages/launch.html", "pages/index.frames/hero.html", "pages/index.html",
+                "pages/map.html", "pages/sub/deep.html", "scenes/room.html"}));
   EXPECT_EQ(kinds_of(project->entries),
             (std::map<std::string, std::string>{
                 {"animations/intro.html", "animation"},
@@ -154,9 +155,9 @@ TEST(ProjectOpen, RefusalsNameWhatStoppedTheOpen) {
   test_support::TempFolder dir;
   auto missing = Project::open(dir / "missing");
   ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error().to_string(),
-            "project filesystem error at " + (dir / "missing").string() +
-                ": No such file or directory");
+  EXPECT_EQ(
+      missing.error().to_string(),
+      "project filesystem error at " + (dir / "missing").string() + ": No such file or directory");
 }
 
 TEST(ProjectOpen, LinksOutsideThePageKindsAreLeftAlone) {
@@ -225,8 +226,7 @@ TEST(ProjectEntries, RefreshReadsOnlyWhatChangedAndTellsWhetherTheListChanged) {
   EXPECT_TRUE(project->entries_changed);
   EXPECT_NE(project->entries.at("pages").token, before.at("pages").token);
   EXPECT_NE(project->entries.at("pages/sub").token, before.at("pages/sub").token);
-  EXPECT_EQ(project->entries.at("pages/index.frames").token,
-            before.at("pages/index.frames").token);
+  EXPECT_EQ(project->entries.at("pages/index.frames").token, before.at("pages/index.frames").token);
 
   // A link in a page folder fails the refresh and keeps the listing.
   const entries::EntryMap kept = project->entries;
@@ -250,8 +250,8 @@ TEST(ProjectEntries, FileEntryTrustsStampsThenTokens) {
   ASSERT_TRUE(first.has_value());
   EXPECT_EQ(first->first.kind, entries::EntryKind::Map);
   EXPECT_EQ(reads, 1);
-  auto same = entries::file_entry(dir / "pages/a.html", "pages/a.html", {}, &first->second, stamp,
-                                  read);
+  auto same =
+      entries::file_entry(dir / "pages/a.html", "pages/a.html", {}, &first->second, stamp, read);
   ASSERT_TRUE(same.has_value());
   EXPECT_EQ(reads, 1);  // an equal stamp is not read again
   // A file without a stamp is always read; a token seen before keeps its classification.
@@ -282,7 +282,8 @@ TEST(ProjectFiles, LinkTargetsStayInsideTheProject) {
 }
 
 TEST(ProjectFiles, AssetChangesTouchThePagesThatUseThem) {
-  const AssetChangePage plain{.path = "pages/a.html", .compiled = true,
+  const AssetChangePage plain{.path = "pages/a.html",
+                              .compiled = true,
                               .preview_dependencies = std::vector<std::string>{"assets/logo.svg"}};
   struct Case {
     std::string name;
