@@ -79,8 +79,9 @@ Result<std::optional<std::string>, std::string> asset_source_bytes(const Project
   }
   vectors::VectorRead read = vectors::read_plain(project.root, path);
   if (const auto* large = std::get_if<vectors::TooLarge>(&read)) {
-    return std::unexpected(fmt::format("This file is {} bytes, more than the {} that can be edited here.",
-                                       large->size, vectors::kMaxVectorBytes));
+    return std::unexpected(
+        fmt::format("This file is {} bytes, more than the {} that can be edited here.", large->size,
+                    vectors::kMaxVectorBytes));
   }
   if (auto* text = std::get_if<vectors::Text>(&read)) {
     return std::optional<std::string>(std::move(text->bytes));

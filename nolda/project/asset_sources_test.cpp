@@ -25,11 +25,10 @@ TEST(AssetSources, WhichPathsAreAssetSvgs) {
   test_support::TempFolder dir;
   const Project project = project_at(dir);
   const std::pair<std::string_view, bool> cases[] = {
-      {"assets/icons/star.SVG", true}, {"assets/star.svg", true},
-      {"assets//star.svg", false},     {"assets/./star.svg", false},
-      {"../assets/star.svg", false},   {"pages/star.svg", false},
-      {"assets/star.png", false},      {"assets/.svg", false},
-      {"assets", false},               {"vectors/star.svg", false},
+      {"assets/icons/star.SVG", true}, {"assets/star.svg", true},     {"assets//star.svg", false},
+      {"assets/./star.svg", false},    {"../assets/star.svg", false}, {"pages/star.svg", false},
+      {"assets/star.png", false},      {"assets/.svg", false},        {"assets", false},
+      {"vectors/star.svg", false},
   };
   for (const auto& [path, svg] : cases) {
     SCOPED_TRACE(path);
