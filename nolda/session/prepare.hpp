@@ -38,9 +38,8 @@ Result<PreparedWrite, mutate::MutateError> common_tail(const page::PageSession& 
 
 // A write whose edits the caller planned itself: `edits` against the session's source must
 // give exactly `source`, else it is refused as not made against the current source.
-Result<PreparedWrite, mutate::MutateError> prepare_applied(const page::PageSession& session,
-                                                           std::string source,
-                                                           const std::vector<text::edit::Edit>& edits,
-                                                           std::vector<std::string> outcome);
+Result<PreparedWrite, mutate::MutateError> prepare_applied(
+    const page::PageSession& session, std::string source,
+    const std::vector<text::edit::Edit>& edits, std::vector<std::string> outcome);
 
 }  // namespace nolda::session::prepare

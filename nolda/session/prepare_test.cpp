@@ -47,16 +47,32 @@ TEST(PrepareApplied, RefusalsNameTheInsertKind) {
     std::string sentence;
   };
   const Case cases[] = {
-      {"unclean", &unclean, "x", {}, "insert-node refused: the page did not parse cleanly, so "
-                                     "its spans cannot be trusted"},
-      {"read-only", &read_only, std::string(kPage), {},
+      {"unclean",
+       &unclean,
+       "x",
+       {},
+       "insert-node refused: the page did not parse cleanly, so "
+       "its spans cannot be trusted"},
+      {"read-only",
+       &read_only,
+       std::string(kPage),
+       {},
        "insert-node refused: Release notes can't be changed. Copy it into one of your pages to "
        "change it."},
-      {"outside the envelope", &too_large, std::string(kPage), {},
+      {"outside the envelope",
+       &too_large,
+       std::string(kPage),
+       {},
        "insert-node refused: the Page exceeds the M2 editable envelope"},
-      {"an older source", nullptr, "<p data-node-id=\"a\">Yo</p>", {Edit::make(Span{0, 0}, "x")},
+      {"an older source",
+       nullptr,
+       "<p data-node-id=\"a\">Yo</p>",
+       {Edit::make(Span{0, 0}, "x")},
        "insert-node refused: the planned edits were not made against this Page's current source"},
-      {"an unclean result", nullptr, "<p data-node-id=\"a\">Hi</p><b", {Edit::make(Span{26, 26}, "<b")},
+      {"an unclean result",
+       nullptr,
+       "<p data-node-id=\"a\">Hi</p><b",
+       {Edit::make(Span{26, 26}, "<b")},
        "insert-node refused: the page did not parse cleanly, so its spans cannot be trusted"},
   };
   const page::PageSession clean = clean_session();
@@ -70,7 +86,8 @@ TEST(PrepareApplied, RefusalsNameTheInsertKind) {
   // An edit list that cannot be applied is the apply refusal.
   auto past_end = prepare_applied(clean, "x", {Edit::make(Span{90, 91}, "x")}, {});
   ASSERT_FALSE(past_end.has_value());
-  EXPECT_TRUE(past_end.error().to_string().starts_with("the declared edits could not be applied: "));
+  EXPECT_TRUE(
+      past_end.error().to_string().starts_with("the declared edits could not be applied: "));
 }
 
 }  // namespace

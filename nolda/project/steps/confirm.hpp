@@ -1,0 +1,42 @@
+// The checks every page write step runs: the page must still be what the host last saw
+// before anything is planned, and an insert must land where it was asked to, before
+// anything is written.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "nolda/core/result.hpp"
+#include "nolda/mutate/mutation.hpp"
+#include "nolda/session/page.hpp"
+#include "nolda/session/types.hpp"
+#include "nolda/tree/page.hpp"
+
+namespace nolda::project::steps::confirm {
+
+// The refusal of a page in a read-only area, or of a session marked read-only; nothing for a
+// page that may be written.
+std::optional<std::string> read_only_gate(std::string_view path,
+                                          const session::page::PageSession& session);
+
+// Checks, before `label` (the work about to be done, e.g. "the structural write"), that the
+// page may be written, that the canvas shows the page whose hash is `expected`, and that the
+// file on disk still holds it (or, for an unsaved page, the session's text). The file is read
+// through the safe read: a link, a FIFO or a folder is refused at once. A mismatch writes one
+// "[nolda] stale receipt …" line to standard error and fails with the sentence that says
+// which side moved.
+Result<void, std::string> ensure_expected_source(const std::filesystem::path& root,
+                                                 std::string_view path,
+                                                 const session::page::PageSession& session,
+                                                 std::string_view expected,
+                                                 std::string_view label);
+
+// Checks an insert's prepared output before it is written: exactly one new element (every
+// further minted id inside the first), found once, under the same host as the anchor named
+// in `before`. Answers the inserted node's id.
+Result<std::string, std::string> ensure_landed_under(const session::types::PreparedWrite& write,
+                                                     const mutate::Anchor& anchor,
+                                                     const tree::page::Page& before);
+
+}  // namespace nolda::project::steps::confirm

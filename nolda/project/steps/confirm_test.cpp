@@ -1,0 +1,138 @@
+#include "nolda/project/steps/confirm.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "nolda/hash/hash.hpp"
+#include "nolda/test_support/temp_folder.hpp"
+
+namespace nolda::project::steps::confirm {
+namespace {
+
+constexpr std::string_view kPage = "<p data-node-id=\"a\">Hi</p>";
+constexpr std::string_view kLabel = "the structural write";
+
+TEST(EnsureExpectedSource, PassesOnlyWhileCanvasAndDiskAgree) {
+  test_support::TempFolder dir;
+  dir.make_file("pages/a.html", kPage);
+  dir.make_file("pages/edited.html", "<p data-node-id=\"a\">Edited</p>");
+  dir.make_folder("pages/folder.html");
+  ASSERT_EQ(::mkfifo((dir / "pages/pipe.html").c_str(), 0644), 0);
+  dir.make_link("pages/link.html", "a.html");
+  const session::page::PageSession session = session::page::PageSession::open(kPage).session;
+  const std::string hash = hash::blake3_hex(kPage);
+  session::page::PageSession unsaved = session;
+  unsaved.unsaved = true;
+  unsaved.source = "<p data-node-id=\"a\">Edited</p>";
+  session::page::PageSession notes = session;
+  notes.read_only = true;
+  const session::page::PageSession broken = session::page::PageSession::open("<p>x<b").session;
+
+  struct Case {
+    std::string name;
+    std::string path;
+    const session::page::PageSession* session;
+    std::string expected;
+    std::string sentence;  // empty: passes
+    bool stale_line;
+  };
+  const std::string measure = "the Page changed after geometry was measured (";
+  const Case cases[] = {
+      {"current", "pages/a.html", &session, hash, "", false},
+      {"edited outside", "pages/edited.html", &session, hash,
+       measure + "the file on disk changed outside this session); measure again before the "
+                 "structural write",
+       true},
+      {"canvas behind", "pages/edited.html", &session,
+       hash::blake3_hex("<p data-node-id=\"a\">Edited</p>"),
+       measure + "the canvas is behind the last accepted write); measure again before the "
+                 "structural write",
+       true},
+      {"both moved", "pages/edited.html", &session, std::string(64, '0'),
+       measure + "the canvas and the file both moved); measure again before the structural write",
+       true},
+      {"unsaved text still on disk", "pages/edited.html", &unsaved, hash, "", false},
+      {"missing", "pages/missing.html", &session, hash,
+       "could not confirm the Page before the structural write: No such file or directory",
+       false},
+      {"a FIFO", "pages/pipe.html", &session, hash,
+       "could not confirm the Page before the structural write: not a regular file", false},
+      {"a folder", "pages/folder.html", &session, hash,
+       "could not confirm the Page before the structural write: Is a directory", false},
+      {"no page", "pages/a.html", &broken, hash, "the Page is not renderable before the structural write",
+       false},
+      {"read-only session", "pages/a.html", &notes, hash, "pages/a.html is read only.", false},
+      {"release notes", ".nolda/release-notes/pages/a.html", &session, hash,
+       "Release notes can't be changed. Copy it into one of your pages to change it.", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::internal::CaptureStderr();
+    const auto checked = ensure_expected_source(dir.path(), c.path, *c.session, c.expected, kLabel);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (c.sentence.empty()) {
+      EXPECT_TRUE(checked.has_value()) << checked.error();
+    } else {
+      ASSERT_FALSE(checked.has_value());
+      EXPECT_EQ(checked.error(), c.sentence);
+    }
+    EXPECT_EQ(err.starts_with("[nolda] stale receipt for " + c.path + " before " +
+                              std::string(kLabel) + ": expected "),
+              c.stale_line)
+        << err;
+  }
+  // A link at the page is never followed.
+  const auto linked = ensure_expected_source(dir.path(), "pages/link.html", session, hash, kLabel);
+  ASSERT_FALSE(linked.has_value());
+  EXPECT_TRUE(linked.error().starts_with("could not confirm the Page before the structural write: "));
+}
+
+TEST(EnsureLandedUnder, TheInsertMustAddOneElementUnderTheAnchorsHost) {
+  const tree::page::Page before =
+      *tree::page::Page::parse(R"(<main data-node-id="m"><p data-node-id="p">x</p></main>)").value;
+  const auto write_of = [](std::string source, std::vector<std::string> minted) {
+    session::types::PreparedWrite write{.action = session::types::Unrecorded{},
+                                        .page = {},
+                                        .source = std::move(source)};
+    write.minted = std::move(minted);
+    return write;
+  };
+  using mutate::Anchor;
+  using mutate::NodeAddress;
+  const std::string inside =
+      R"(<main data-node-id="m"><i data-node-id="n"><b data-node-id="k"></b></i><p data-node-id="p">x</p></main>)";
+  const std::string beside =
+      R"(<main data-node-id="m"><p data-node-id="p">x</p></main><i data-node-id="n"></i>)";
+  struct Case {
+    std::string name;
+    std::string source;
+    std::vector<std::string> minted;
+    Anchor anchor;
+    std::string answer;  // the id, or the refusal
+    bool landed;
+  };
+  const Case cases[] = {
+      {"first child", inside, {"n", "k"}, Anchor::first_child_of(NodeAddress::id("m")), "n", true},
+      {"before a sibling", inside, {"n"}, Anchor::before(NodeAddress::id("p")), "n", true},
+      {"wrong host", beside, {"n"}, Anchor::first_child_of(NodeAddress::id("m")),
+       "the inserted node did not land under the anchor's host", false},
+      {"document end", beside, {"n"}, Anchor::document_end(), "n", true},
+      {"nothing minted", inside, {}, Anchor::document_end(),
+       "an insert must mint exactly one id, minted 0", false},
+      {"absent id", inside, {"z"}, Anchor::document_end(), "id z appears 0 times after the insert",
+       false},
+      {"a second element outside", inside, {"n", "p"}, Anchor::first_child_of(NodeAddress::id("m")),
+       "an insert adds one element: p is not inside n", false},
+      {"not UTF-8", "<p>\xff</p>", {"n"}, Anchor::document_end(),
+       "invalid utf-8 sequence of 1 bytes from index 3", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto landed = ensure_landed_under(write_of(c.source, c.minted), c.anchor, before);
+    EXPECT_EQ(landed.has_value(), c.landed);
+    EXPECT_EQ(landed ? *landed : landed.error(), c.answer);
+  }
+}
+
+}  // namespace
+}  // namespace nolda::project::steps::confirm
