@@ -24,7 +24,8 @@ std::optional<std::string> id_of(tree::NodeRef node) {
 
 // The host an anchor names in the page before the insert: the element itself for the child
 // anchors, its parent for the sibling anchors, none at the document's ends.
-std::optional<std::string> host_before(const mutate::Anchor& anchor, const tree::page::Page& before) {
+std::optional<std::string> host_before(const mutate::Anchor& anchor,
+                                       const tree::page::Page& before) {
   const mutate::NodeAddress* address = nullptr;
   bool parent = false;
   std::visit(
@@ -80,7 +81,8 @@ Result<void, std::string> ensure_expected_source(const std::filesystem::path& ro
   const std::string on_disk = hash::blake3_hex(*disk);
   const bool disk_ok = session.unsaved ? *disk == session.source : on_disk == expected;
   if (accepted_ok && disk_ok) return {};
-  fmt::print(stderr, "[nolda] stale receipt for {} before {}: expected {} accepted {} disk {} (dirty {})\n",
+  fmt::print(stderr,
+             "[nolda] stale receipt for {} before {}: expected {} accepted {} disk {} (dirty {})\n",
              path, label, first8(expected), first8(accepted), first8(on_disk), session.unsaved);
   std::fflush(stderr);
   const std::string_view reason = accepted_ok ? "the file on disk changed outside this session"

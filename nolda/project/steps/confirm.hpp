@@ -29,8 +29,7 @@ std::optional<std::string> read_only_gate(std::string_view path,
 Result<void, std::string> ensure_expected_source(const std::filesystem::path& root,
                                                  std::string_view path,
                                                  const session::page::PageSession& session,
-                                                 std::string_view expected,
-                                                 std::string_view label);
+                                                 std::string_view expected, std::string_view label);
 
 // Checks an insert's prepared output before it is written: exactly one new element (every
 // further minted id inside the first), found once, under the same host as the anchor named

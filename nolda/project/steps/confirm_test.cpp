@@ -53,14 +53,13 @@ TEST(EnsureExpectedSource, PassesOnlyWhileCanvasAndDiskAgree) {
        true},
       {"unsaved text still on disk", "pages/edited.html", &unsaved, hash, "", false},
       {"missing", "pages/missing.html", &session, hash,
-       "could not confirm the Page before the structural write: No such file or directory",
-       false},
+       "could not confirm the Page before the structural write: No such file or directory", false},
       {"a FIFO", "pages/pipe.html", &session, hash,
        "could not confirm the Page before the structural write: not a regular file", false},
       {"a folder", "pages/folder.html", &session, hash,
        "could not confirm the Page before the structural write: Is a directory", false},
-      {"no page", "pages/a.html", &broken, hash, "the Page is not renderable before the structural write",
-       false},
+      {"no page", "pages/a.html", &broken, hash,
+       "the Page is not renderable before the structural write", false},
       {"read-only session", "pages/a.html", &notes, hash, "pages/a.html is read only.", false},
       {"release notes", ".nolda/release-notes/pages/a.html", &session, hash,
        "Release notes can't be changed. Copy it into one of your pages to change it.", false},
@@ -84,16 +83,16 @@ TEST(EnsureExpectedSource, PassesOnlyWhileCanvasAndDiskAgree) {
   // A link at the page is never followed.
   const auto linked = ensure_expected_source(dir.path(), "pages/link.html", session, hash, kLabel);
   ASSERT_FALSE(linked.has_value());
-  EXPECT_TRUE(linked.error().starts_with("could not confirm the Page before the structural write: "));
+  EXPECT_TRUE(
+      linked.error().starts_with("could not confirm the Page before the structural write: "));
 }
 
 TEST(EnsureLandedUnder, TheInsertMustAddOneElementUnderTheAnchorsHost) {
   const tree::page::Page before =
       *tree::page::Page::parse(R"(<main data-node-id="m"><p data-node-id="p">x</p></main>)").value;
   const auto write_of = [](std::string source, std::vector<std::string> minted) {
-    session::types::PreparedWrite write{.action = session::types::Unrecorded{},
-                                        .page = {},
-                                        .source = std::move(source)};
+    session::types::PreparedWrite write{
+        .action = session::types::Unrecorded{}, .page = {}, .source = std::move(source)};
     write.minted = std::move(minted);
     return write;
   };
@@ -114,17 +113,37 @@ TEST(EnsureLandedUnder, TheInsertMustAddOneElementUnderTheAnchorsHost) {
   const Case cases[] = {
       {"first child", inside, {"n", "k"}, Anchor::first_child_of(NodeAddress::id("m")), "n", true},
       {"before a sibling", inside, {"n"}, Anchor::before(NodeAddress::id("p")), "n", true},
-      {"wrong host", beside, {"n"}, Anchor::first_child_of(NodeAddress::id("m")),
-       "the inserted node did not land under the anchor's host", false},
-      {"document end", beside, {"n"}, Anchor::document_end(), "n", true},
-      {"nothing minted", inside, {}, Anchor::document_end(),
-       "an insert must mint exactly one id, minted 0", false},
-      {"absent id", inside, {"z"}, Anchor::document_end(), "id z appears 0 times after the insert",
+      {"wrong host",
+       beside,
+       {"n"},
+       Anchor::first_child_of(NodeAddress::id("m")),
+       "the inserted node did not land under the anchor's host",
        false},
-      {"a second element outside", inside, {"n", "p"}, Anchor::first_child_of(NodeAddress::id("m")),
-       "an insert adds one element: p is not inside n", false},
-      {"not UTF-8", "<p>\xff</p>", {"n"}, Anchor::document_end(),
-       "invalid utf-8 sequence of 1 bytes from index 3", false},
+      {"document end", beside, {"n"}, Anchor::document_end(), "n", true},
+      {"nothing minted",
+       inside,
+       {},
+       Anchor::document_end(),
+       "an insert must mint exactly one id, minted 0",
+       false},
+      {"absent id",
+       inside,
+       {"z"},
+       Anchor::document_end(),
+       "id z appears 0 times after the insert",
+       false},
+      {"a second element outside",
+       inside,
+       {"n", "p"},
+       Anchor::first_child_of(NodeAddress::id("m")),
+       "an insert adds one element: p is not inside n",
+       false},
+      {"not UTF-8",
+       "<p>\xff</p>",
+       {"n"},
+       Anchor::document_end(),
+       "invalid utf-8 sequence of 1 bytes from index 3",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
