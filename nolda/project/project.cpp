@@ -10,7 +10,9 @@
 #include "nolda/core/utf8.hpp"
 #include "nolda/fs/walk.hpp"
 #include "nolda/project/examples.hpp"
+#include "nolda/project/held.hpp"
 #include "nolda/project/kinds.hpp"
+#include "nolda/project/persist.hpp"
 #include "nolda/project/read_only.hpp"
 #include "nolda/session/document.hpp"
 
@@ -220,6 +222,88 @@ Result<bool, ProjectError> Project::refresh_entries() {
   entries = std::move(scanned.entries);
   if (changed) entries_changed = true;
   return changed;
+}
+
+namespace {
+
+// The outcome of writing one unsaved page, or nothing when the page is left alone.
+std::optional<events::WorkingCopyOutcome> flush_page(Project& project, std::string_view path,
+                                                     session::page::PageSession& session) {
+  working_copy::WorkingCopy& copy = *project.working_copy;
+  const std::string text = session.page->source;
+  const fs::FsResult<std::string> disk = fs::read_beneath(project.root, path);
+  const bool created = copy.created.contains(path);
+  if (!disk) {
+    if (!disk.error().not_found()) {
+      return events::Failed{fmt::format("{}: {}", path, disk.error().text)};
+    }
+    if (!created) return std::nullopt;
+  } else if (created || *disk != session.source) {
+    return std::nullopt;  // another program wrote the file: never overwritten
+  }
+  const Outcome<void> written = persist::write_atomically(project.root, path, text);
+  if (!written) return events::Failed{written.error().to_string()};
+  const bool still_unsaved = session.page->source != text;
+  session.source = text;
+  session.own_write = session::page::OwnWrite{text, hash::blake3(text)};
+  session.unsaved = still_unsaved;
+  if (const auto made = copy.created.find(path); made != copy.created.end())
+    copy.created.erase(made);
+  return events::Written{};
+}
+
+// The outcome of carrying out one removal, or nothing when the file changed meanwhile.
+std::optional<events::WorkingCopyOutcome> flush_removal(Project& project, std::string_view path) {
+  working_copy::WorkingCopy& copy = *project.working_copy;
+  const auto removal = copy.removals.find(path);
+  const fs::FsResult<std::string> disk = fs::read_beneath(project.root, path);
+  if (!disk) {
+    if (disk.error().not_found()) {
+      copy.removals.erase(removal);
+      return events::Written{};
+    }
+    return events::Failed{fmt::format("{}: {}", path, disk.error().text)};
+  }
+  if (*disk != removal->second) return std::nullopt;
+  const std::optional<held::Steps> steps = held::steps(path);
+  if (!steps) return events::Failed{fmt::format("{}: invalid project-relative path", path)};
+  auto folder = held::imp::folder(project.root, steps->folders);
+  if (!folder) return events::Failed{fmt::format("{}: {}", path, folder.error().text)};
+  const fs::FsResult<void> removed = fs::remove_at(folder->get(), steps->name);
+  if (!removed) return events::Failed{fmt::format("{}: {}", path, removed.error().text)};
+  copy.removals.erase(removal);
+  return events::Written{};
+}
+
+}  // namespace
+
+std::vector<events::ProjectEvent> Project::flush() {
+  std::vector<events::ProjectEvent> answer;
+  if (!working_copy) return answer;
+  working_copy::WorkingCopy& copy = *working_copy;
+  std::vector<std::string> taken = std::exchange(copy.pending, {});
+  answer = std::exchange(copy.events, {});
+  const auto now = working_copy::Clock::now();
+  for (const std::string& path : taken) {
+    if (auto marks = copy.marked.find(path); marks != copy.marked.end()) {
+      marks->second.latest.reset();
+      marks->second.flushed = std::max(now, copy.started) - copy.started;
+    }
+  }
+  for (const std::string& path : taken) {
+    std::optional<events::WorkingCopyOutcome> outcome;
+    const auto open = pages.find(path);
+    if (open != pages.end()) {
+      session::page::PageSession& session = open->second.session;
+      if (session.unsaved && session.page) outcome = flush_page(*this, path, session);
+    } else if (copy.removals.contains(path)) {
+      outcome = flush_removal(*this, path);
+    }
+    if (!outcome) continue;
+    if (std::holds_alternative<events::Failed>(*outcome)) working_copy::mark(copy, path, now);
+    answer.push_back(events::WorkingCopy{std::move(*outcome), path});
+  }
+  return answer;
 }
 
 std::optional<VectorState> Project::vector_state(std::string_view path) const {

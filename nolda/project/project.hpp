@@ -22,6 +22,7 @@
 #include "nolda/project/config.hpp"
 #include "nolda/project/entries.hpp"
 #include "nolda/project/error.hpp"
+#include "nolda/project/events.hpp"
 #include "nolda/project/formatting.hpp"
 #include "nolda/project/vectors.hpp"
 #include "nolda/project/working_copy.hpp"
@@ -77,6 +78,13 @@ struct Project {
   // entries and known entries; answers whether the entries changed, and marks them so. A
   // failure keeps both as they were.
   Result<bool, ProjectError> refresh_entries();
+
+  // Writes out what the working copy holds: every pending page whose file still holds what
+  // the engine last saw is written, every removed page whose file still holds the expected
+  // bytes is deleted (from its folder, links not followed). Answers the waiting events, then
+  // one `WorkingCopy` event per page acted on; a failed page stays pending. Nothing without
+  // a working copy.
+  std::vector<events::ProjectEvent> flush();
 
   // The state of the vector document open under exactly `path`, or nothing.
   std::optional<VectorState> vector_state(std::string_view path) const;

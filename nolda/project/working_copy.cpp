@@ -1,9 +1,17 @@
 #include "nolda/project/working_copy.hpp"
 
+#include <time.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <string>
+
+#include "nolda/fs/safe_file.hpp"
+#include "nolda/project/held.hpp"
+#include "nolda/project/persist.hpp"
 
 namespace nolda::project::working_copy {
 
@@ -56,5 +64,43 @@ void mark(WorkingCopy& copy, std::string_view path, Clock::time_point now) {
 }
 
 void mark(WorkingCopy& copy, std::string_view path) { mark(copy, path, Clock::now()); }
+
+std::string recovery_name(std::string_view path, std::uint64_t milliseconds) {
+  std::string name;
+  for (const char c : path) {
+    if (c == '/') {
+      name += "__";
+    } else {
+      name += c;
+    }
+  }
+  return name + "." + std::to_string(milliseconds) + ".recovery";
+}
+
+void keep_unsaved(WorkingCopy& copy, const std::filesystem::path& root, std::string_view path,
+                  std::string_view text) {
+  const auto outcome = [&]() -> events::WorkingCopyOutcome {
+    constexpr std::string_view kFolders[] = {".nolda", "recovery"};
+    auto folder = held::folder_creating(root, std::span<const std::string_view>(kFolders));
+    if (!folder) return events::Failed{folder.error().text};
+    auto kind = fs::type_at(folder->get(), ".gitignore");
+    if (!kind) return events::Failed{kind.error().text};
+    if (*kind == fs::EntryType::Missing) {
+      auto made = fs::create_exclusive_at(folder->get(), ".gitignore", "*\n");
+      if (!made && made.error().code != EEXIST) return events::Failed{made.error().text};
+    }
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const std::uint64_t milliseconds =
+        now.tv_sec < 0 ? 0
+                       : static_cast<std::uint64_t>(now.tv_sec) * 1000 +
+                             static_cast<std::uint64_t>(now.tv_nsec) / 1'000'000;
+    const std::string relative = ".nolda/recovery/" + recovery_name(path, milliseconds);
+    const Outcome<void> written = persist::write_atomically(root, relative, text);
+    if (!written) return events::Failed{written.error().to_string()};
+    return events::Kept{relative};
+  }();
+  copy.events.push_back(events::WorkingCopy{outcome, std::string(path)});
+}
 
 }  // namespace nolda::project::working_copy

@@ -6,16 +6,21 @@
 // of its first mark plus `Delays::after_first` and its latest mark plus
 // `Delays::after_latest`, so a burst of edits is written once, yet never waits unboundedly.
 //
-// All of it is owned by the project thread; nothing here takes a lock or touches a file.
+// All of it is owned by the project thread; nothing here takes a lock. Only `keep_unsaved`
+// touches files: it writes recovery copies below `.nolda/recovery`.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "nolda/project/events.hpp"
 
 namespace nolda::project::working_copy {
 
@@ -72,6 +77,8 @@ struct WorkingCopy {
   std::map<std::string, std::string, std::less<>> removals;
   // Pages the working copy created that have no file on disk yet.
   std::set<std::string, std::less<>> created;
+  // Events waiting for the next flush to hand them out (the outcomes of keeping text).
+  std::vector<events::ProjectEvent> events;
 
   bool operator==(const WorkingCopy&) const = default;
 };
@@ -88,5 +95,16 @@ WorkingCopy start_working_copy();
 // than `started` counts as no time elapsed. Never fails.
 void mark(WorkingCopy& copy, std::string_view path, Clock::time_point now);
 void mark(WorkingCopy& copy, std::string_view path);
+
+// The name of a recovery copy of the page at `path` kept at `milliseconds` since 1970:
+// the path with every "/" as "__", ".", the milliseconds, ".recovery".
+std::string recovery_name(std::string_view path, std::uint64_t milliseconds);
+
+// Keeps `text`, the unsaved source of the page at `path`, as a recovery copy in
+// `.nolda/recovery` (creating the folders and a `.gitignore` holding "*\n" when missing),
+// and queues the outcome as a `WorkingCopy` event: `Kept` with the copy's path, or `Failed`.
+// Nothing is written through a link: a `.nolda` or `recovery` that is one fails.
+void keep_unsaved(WorkingCopy& copy, const std::filesystem::path& root, std::string_view path,
+                  std::string_view text);
 
 }  // namespace nolda::project::working_copy

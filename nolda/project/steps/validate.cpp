@@ -13,8 +13,8 @@ bool plain_components(std::string_view path) {
   std::size_t start = 0;
   while (start <= path.size()) {
     const std::size_t slash = path.find('/', start);
-    const std::string_view part =
-        path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    const std::string_view part = path.substr(
+        start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     // Doubled or trailing separators read as nothing between them, as a path's components do.
     if (part == "." || part == ".." || part.find('\0') != std::string_view::npos) return false;
     if (slash == std::string_view::npos) break;

@@ -29,7 +29,8 @@ TEST(FrameOwners, OnlyAnOpenReadablePageThatIsNoFrameOwnsFrames) {
       {"pages/./home.html", "invalid frame owner Page path pages/./home.html"},
       {"pages/other.html", "unknown frame owner Page pages/other.html"},
       {"pages/broken.html", "unknown frame owner Page pages/broken.html"},
-      {"pages/home.frames/hero.html", "a frame cannot own another frame: pages/home.frames/hero.html"},
+      {"pages/home.frames/hero.html",
+       "a frame cannot own another frame: pages/home.frames/hero.html"},
   };
   for (const auto& [owner, sentence] : cases) {
     SCOPED_TRACE(owner);
