@@ -167,11 +167,10 @@ struct WorkingCopy {
 
 using ProjectEvent =
     std::variant<EntriesChanged, BoardsChanged, LayoutChanged, NodeIdsAdded, SystemCoverChanged,
-                 ExampleMoved, ThemeChanged, AssetStylesheetChanged, AssetChanged,
-                 AssetFileChanged, TakesChanged, CommentsChanged, DocTemplatesChanged,
-                 MotionTemplatesChanged, AnimationTemplatesChanged, AnimationScriptChanged,
-                 PrototypeScriptChanged, VectorDocument, PageOpened, PageChanged, PageRewritten,
-                 Problem, WorkingCopy>;
+                 ExampleMoved, ThemeChanged, AssetStylesheetChanged, AssetChanged, AssetFileChanged,
+                 TakesChanged, CommentsChanged, DocTemplatesChanged, MotionTemplatesChanged,
+                 AnimationTemplatesChanged, AnimationScriptChanged, PrototypeScriptChanged,
+                 VectorDocument, PageOpened, PageChanged, PageRewritten, Problem, WorkingCopy>;
 
 // The plain path event: a closed page's `PageChanged` that carries only the path.
 ProjectEvent path_event(std::string path);

@@ -83,8 +83,7 @@ Result<events::ProjectEvent, ProjectError> page_arrived(Project& project, std::s
   return event;
 }
 
-Result<events::ProjectEvent, ProjectError> page_rewritten(Project& project,
-                                                          std::string_view path,
+Result<events::ProjectEvent, ProjectError> page_rewritten(Project& project, std::string_view path,
                                                           std::string bytes) {
   const auto found = project.pages.find(path);
   if (found == project.pages.end()) return events::path_event(std::string(path));

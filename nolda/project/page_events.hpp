@@ -47,8 +47,7 @@ Result<events::ProjectEvent, ProjectError> page_arrived(Project& project, std::s
 // The open page at `path` changed on disk to `bytes` (its unsaved text kept first when the
 // bytes are neither its text nor the engine's own write); the entries are refreshed. A path
 // that is not open gives the plain path event.
-Result<events::ProjectEvent, ProjectError> page_rewritten(Project& project,
-                                                          std::string_view path,
+Result<events::ProjectEvent, ProjectError> page_rewritten(Project& project, std::string_view path,
                                                           std::string bytes);
 
 }  // namespace nolda::project::page_events

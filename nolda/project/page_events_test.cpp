@@ -86,8 +86,7 @@ TEST(PageEvents, PagesGoReturnAndArrive) {
   auto unclean = page_arrived(project, "pages/c.html", "<p>x<b");
   ASSERT_TRUE(unclean.has_value());
   EXPECT_FALSE(events::announced_event(*unclean).announced.has_value());
-  EXPECT_EQ(events::timed_reconciled_event(*unclean, {1, 5}).reconciled,
-            (events::Duration{1, 5}));
+  EXPECT_EQ(events::timed_reconciled_event(*unclean, {1, 5}).reconciled, (events::Duration{1, 5}));
 }
 
 TEST(PageEvents, UnsavedTextSurvivesOutsideChanges) {
@@ -191,7 +190,8 @@ TEST(WorkingCopyFlush, WritesWhatIsStillOursAndLeavesTheRest) {
   working_copy::mark(*project.working_copy, "pages/a.html");
   const std::vector<events::ProjectEvent> failed = project.flush();
   ASSERT_EQ(failed.size(), 1u);
-  EXPECT_TRUE(std::holds_alternative<events::Failed>(std::get<events::WorkingCopy>(failed[0]).outcome));
+  EXPECT_TRUE(
+      std::holds_alternative<events::Failed>(std::get<events::WorkingCopy>(failed[0]).outcome));
   EXPECT_EQ(project.working_copy->pending, std::vector<std::string>{"pages/a.html"});
 }
 

@@ -65,6 +65,9 @@ struct Project {
   entries::EntryMap entries;
   entries::KnownMap known;
   bool entries_changed = false;
+  // Events the engine's own steps queued, announced by the next publish.
+  std::vector<events::ProjectEvent> queued_events;
+  bool events_pending = false;
   std::vector<asset_folders::AssetFolder> asset_folders;
 
   // Opens the project folder `folder`; the first failure is the answer and no project.

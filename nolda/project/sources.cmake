@@ -3,7 +3,7 @@
 # documents, system frames, scope uses and the working copy.
 nolda_sources(
   SOURCES asset_events.cpp asset_folders.cpp asset_sources.cpp config.cpp entries.cpp error.cpp events.cpp examples.cpp
-          formatting.cpp glob.cpp held.cpp kinds.cpp page_events.cpp path_text.cpp persist.cpp placing.cpp
+          formatting.cpp glob.cpp held.cpp kinds.cpp move_history.cpp page_events.cpp path_text.cpp persist.cpp placing.cpp
           project.cpp read_only.cpp scope_uses.cpp spaces.cpp system_frames.cpp vectors.cpp working_copy.cpp
           writer.cpp
   TESTS asset_folders_test.cpp asset_sources_test.cpp config_test.cpp entries_test.cpp error_test.cpp examples_test.cpp
