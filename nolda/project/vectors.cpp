@@ -10,7 +10,9 @@
 #include "nolda/core/utf8.hpp"
 #include "nolda/fs/walk.hpp"
 #include "nolda/hash/hash.hpp"
+#include "nolda/project/asset_sources.hpp"
 #include "nolda/project/held.hpp"
+#include "nolda/project/project.hpp"
 #include "nolda/project/spaces.hpp"
 
 namespace nolda::project::vectors {
@@ -143,6 +145,74 @@ Result<void, ProjectError> scan(const std::filesystem::path& root,
     entry.stamp = file.stamp;
   }
   return {};
+}
+
+Result<std::optional<events::ProjectEvent>, ProjectError> reconcile_vector(Project& project,
+                                                                           std::string_view path) {
+  using Answer = std::optional<events::ProjectEvent>;
+  if (!matches_vectors_glob(project.config, path) && !asset_sources::is_open_asset(project, path)) {
+    return Answer{};
+  }
+  VectorRead read = read_plain(project.root, path);
+  const auto open = project.vectors.find(path);
+  const auto event = [&](events::VectorChange change) -> Answer {
+    return events::VectorDocument{std::string(path), true, change};
+  };
+  Text* text = std::get_if<Text>(&read);
+  if (text == nullptr) {
+    const bool closed = open != project.vectors.end();
+    if (closed) project.vectors.erase(open);
+    NOLDA_TRY(project.refresh_entries());
+    return closed ? event(events::VectorChange::Closed) : Answer{};
+  }
+  if (open != project.vectors.end()) {
+    session::document::DocumentSession& session = open->second;
+    if (session.own_write && *session.own_write == text->bytes) {
+      session.own_write.reset();
+      return Answer{};
+    }
+    if (session.source == text->bytes) return Answer{};
+    session.source = std::move(text->bytes);
+    session.own_write.reset();
+    session.undo.clear();
+    session.redo.clear();
+    ++session.revision;
+    session.id = session::next_session_id();
+    NOLDA_TRY(project.refresh_entries());
+    return event(events::VectorChange::Changed);
+  }
+  if (project.vectors.size() >= kMaxOpenVectors) return Answer{};
+  project.vectors.emplace(std::string(path),
+                          session::document::DocumentSession::open(std::move(text->bytes)));
+  NOLDA_TRY(project.refresh_entries());
+  return event(events::VectorChange::Opened);
+}
+
+Result<events::ProjectEvent, ProjectError> vector_event(Project& project, std::string_view path) {
+  std::optional<events::ProjectEvent> event = NOLDA_TRY(reconcile_vector(project, path));
+  if (event) return std::move(*event);
+  if (project.entries_changed) {
+    project.entries_changed = false;
+    return events::ProjectEvent(events::EntriesChanged{});
+  }
+  return events::path_event(std::string(path));
+}
+
+Result<std::vector<events::ProjectEvent>, std::string> synced(Project& project,
+                                                              std::string_view path) {
+  const bool open_asset = asset_sources::is_open_asset(project, path);
+  auto event = reconcile_vector(project, path);
+  if (!event) return std::unexpected(event.error().to_string());
+  std::vector<events::ProjectEvent> answer;
+  if (*event) {
+    answer.push_back(std::move(**event));
+    if (open_asset) answer.emplace_back(events::AssetChanged{std::string(path)});
+  }
+  if (project.entries_changed) {
+    project.entries_changed = false;
+    answer.emplace_back(events::EntriesChanged{});
+  }
+  return answer;
 }
 
 }  // namespace nolda::project::vectors

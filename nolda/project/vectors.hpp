@@ -21,13 +21,20 @@
 #include "nolda/project/config.hpp"
 #include "nolda/project/entries.hpp"
 #include "nolda/project/error.hpp"
+#include "nolda/project/events.hpp"
 #include "nolda/project/glob.hpp"
 #include "nolda/session/document.hpp"
+
+namespace nolda::project {
+struct Project;
+}  // namespace nolda::project
 
 namespace nolda::project::vectors {
 
 inline constexpr std::uint64_t kMaxVectorBytes = 2'097'152;
 inline constexpr std::size_t kMaxVectorFiles = 5'000;
+// Changes arriving after the open open at most this many documents.
+inline constexpr std::size_t kMaxOpenVectors = 5'000;
 
 // The outcome of reading one vector file.
 struct Text {
@@ -80,5 +87,23 @@ Result<void, ProjectError> scan(const std::filesystem::path& root,
                                 const config::ProjectConfig& config,
                                 const entries::KnownMap& previous, entries::EntryMap& listed,
                                 entries::KnownMap& known);
+
+// Brings the open document at `path` in step with its file: an outside change replaces its
+// source and history (a new id, so a write prepared before is not installed), a new file
+// opens one (while fewer than 5,000 are open), and a file gone, too large or unreadable
+// closes it. Paths the vectors pattern does not take count only as open asset SVGs. The
+// only failure is the entries refresh's.
+Result<std::optional<events::ProjectEvent>, ProjectError> reconcile_vector(Project& project,
+                                                                           std::string_view path);
+
+// `reconcile_vector` for a path the vectors pattern takes; without an event,
+// `EntriesChanged` when the entries changed, else the plain path event.
+Result<events::ProjectEvent, ProjectError> vector_event(Project& project, std::string_view path);
+
+// After the engine wrote the document at `path`: its event, `AssetChanged` after it for an
+// open asset SVG, and `EntriesChanged` last when the entries changed. A failure is answered
+// as its sentence.
+Result<std::vector<events::ProjectEvent>, std::string> synced(Project& project,
+                                                              std::string_view path);
 
 }  // namespace nolda::project::vectors

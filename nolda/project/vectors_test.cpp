@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "nolda/hash/hash.hpp"
+#include "nolda/project/project.hpp"
 #include "nolda/test_support/temp_folder.hpp"
 
 namespace nolda::project::vectors {
@@ -115,6 +116,95 @@ TEST(VectorDocuments, ScanHashesWhatChangedAndReusesWhatDidNot) {
   dir.make_file("vectors/a.svg", "<svg></svg>");
   ASSERT_TRUE(scan(dir.path(), vectors_on(), previous, again, next).has_value());
   EXPECT_EQ(again.at("vectors/a.svg").token, hash::blake3_hex("<svg></svg>"));
+}
+
+}  // namespace
+}  // namespace nolda::project::vectors
+
+namespace nolda::project::vectors {
+namespace {
+
+Project vector_project(const test_support::TempFolder& dir) {
+  Project project;
+  project.root = dir.path();
+  project.config = vectors_on();
+  auto open = open_all(dir.path(), project.config);
+  EXPECT_TRUE(open.has_value());
+  project.vectors = std::move(*open);
+  return project;
+}
+
+TEST(VectorChanges, DocumentsFollowTheirFiles) {
+  test_support::TempFolder dir;
+  dir.make_file("vectors/a.svg", "<svg/>");
+  Project project = vector_project(dir);
+  ASSERT_TRUE(project.vectors.contains("vectors/a.svg"));
+
+  // The engine's own write coming back is no event.
+  session::document::DocumentSession& session = project.vectors.at("vectors/a.svg");
+  session.source = "<svg id='x'/>";
+  session.own_write = "<svg id='x'/>";
+  session.undo.push_back({});
+  dir.make_file("vectors/a.svg", "<svg id='x'/>");
+  auto echo = reconcile_vector(project, "vectors/a.svg");
+  ASSERT_TRUE(echo.has_value());
+  EXPECT_FALSE(echo->has_value());
+  EXPECT_FALSE(session.own_write.has_value());
+
+  // Another program's edit replaces the source and the history, under a new id.
+  const std::uint64_t before = session.id;
+  dir.make_file("vectors/a.svg", "<svg id='theirs'/>");
+  auto changed = vector_event(project, "vectors/a.svg");
+  ASSERT_TRUE(changed.has_value());
+  EXPECT_EQ(*changed, events::ProjectEvent(events::VectorDocument{"vectors/a.svg", true,
+                                                                  events::VectorChange::Changed}));
+  EXPECT_TRUE(session.undo.empty());
+  EXPECT_NE(session.id, before);
+  EXPECT_EQ(session.revision, 1u);
+
+  // Growing past the limit closes it; a new file opens one.
+  dir.make_file("vectors/a.svg", std::string(kMaxVectorBytes + 1, ' '));
+  auto closed = vector_event(project, "vectors/a.svg");
+  ASSERT_TRUE(closed.has_value());
+  EXPECT_EQ(std::get<events::VectorDocument>(*closed).vector_state, events::VectorChange::Closed);
+  EXPECT_FALSE(project.vectors.contains("vectors/a.svg"));
+  dir.make_file("vectors/b.svg", "<svg/>");
+  auto opened = vector_event(project, "vectors/b.svg");
+  ASSERT_TRUE(opened.has_value());
+  EXPECT_EQ(std::get<events::VectorDocument>(*opened).vector_state, events::VectorChange::Opened);
+
+  // A path the pattern does not take gives the plain path event once the entries are told.
+  EXPECT_TRUE(project.entries_changed);
+  auto told = vector_event(project, "pages/x.svg");
+  ASSERT_TRUE(told.has_value());
+  EXPECT_EQ(*told, events::ProjectEvent(events::EntriesChanged{}));
+  auto other = vector_event(project, "pages/x.svg");
+  ASSERT_TRUE(other.has_value());
+  EXPECT_EQ(*other, events::path_event("pages/x.svg"));
+}
+
+TEST(VectorChanges, NoMoreThanTheLimitOpenAndAssetsReportTheirChange) {
+  test_support::TempFolder dir;
+  dir.make_file("vectors/new.svg", "<svg/>");
+  dir.make_file("assets/logo.svg", "<svg/>");
+  Project project = vector_project(dir);
+  project.vectors.erase("vectors/new.svg");
+  for (std::size_t i = 0; i < kMaxOpenVectors; ++i) {
+    project.vectors.emplace("vectors/filler" + std::to_string(i) + ".svg",
+                            session::document::DocumentSession{});
+  }
+  auto full = reconcile_vector(project, "vectors/new.svg");
+  ASSERT_TRUE(full.has_value());
+  EXPECT_FALSE(full->has_value());
+
+  Project assets = vector_project(dir);
+  assets.vectors.emplace("assets/logo.svg", session::document::DocumentSession::open("<svg/>"));
+  dir.make_file("assets/logo.svg", "<svg id='new'/>");
+  auto answer = synced(assets, "assets/logo.svg");
+  ASSERT_TRUE(answer.has_value());
+  ASSERT_GE(answer->size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<events::VectorDocument>((*answer)[0]));
+  EXPECT_EQ((*answer)[1], events::ProjectEvent(events::AssetChanged{"assets/logo.svg"}));
 }
 
 }  // namespace
