@@ -503,9 +503,19 @@ using ColdResult = std::variant<std::monostate, OpenedPage, ProjectError>;
 ColdResult open_candidate(const std::filesystem::path& root, const Candidate& candidate) {
   fs::FsResult<std::string> bytes = fs::read_beneath(root, candidate.path);
   if (!bytes) return ProjectError::filesystem(candidate.full.string(), bytes.error());
+  session::page::Opened opened = session::page::PageSession::open(*bytes);
   KnownEntry known;
   known.token = hash::blake3_hex(*bytes);
-  classify(*bytes, true, known);
+  if (const std::shared_ptr<const tree::page::Page>& page = opened.session.page) {
+    // The session's page is the clean parse: no second reading of the bytes.
+    known.scene = scene::scene_root(*page).has_value();
+    known.publication = publication::publication_root(*page).has_value();
+    known.composition = animation::animation_root(*page).has_value();
+    known.map = map::read::map_root(*page).has_value();
+    known.frame_of = page::frame::frame_of(*page);
+  } else {
+    classify(*bytes, true, known);
+  }
   switch (candidate.admit) {
     case Admit::Page:
       break;
@@ -519,7 +529,6 @@ ColdResult open_candidate(const std::filesystem::path& root, const Candidate& ca
       if (!known.publication) return std::monostate{};
       break;
   }
-  session::page::Opened opened = session::page::PageSession::open(*bytes);
   return OpenedPage{.cold_open = std::move(opened.cold_open),
                     .path = candidate.path,
                     .session = std::move(opened.session),
@@ -529,8 +538,11 @@ ColdResult open_candidate(const std::filesystem::path& root, const Candidate& ca
 }  // namespace
 
 Result<std::vector<OpenedPage>, ProjectError> open_sessions(const std::filesystem::path& root,
-                                                            std::span<const Candidate> candidates) {
-  const std::size_t threads = worker_count(candidates.size());
+                                                            std::span<const Candidate> candidates,
+                                                            std::size_t workers) {
+  const std::size_t threads = workers == 0
+                                  ? worker_count(candidates.size())
+                                  : std::max<std::size_t>(1, std::min(workers, candidates.size()));
   std::atomic<std::size_t> next{0};
   std::vector<std::vector<ColdResult>> results(threads);
   std::vector<std::uint8_t> broke(threads, 0);  // one byte per worker: no shared bits

@@ -197,8 +197,11 @@ struct Candidate {
 // publication candidate whose bytes are not one is dropped; the first failure (by worker,
 // then by the order it took its candidates) is the answer. Every read refuses links and
 // anything but a regular file within the read cap, so a FIFO put in place cannot hang it.
+// `workers` other than 0 sets the number of workers (for measuring), still at most one
+// per candidate.
 Result<std::vector<OpenedPage>, ProjectError> open_sessions(const std::filesystem::path& root,
-                                                            std::span<const Candidate> candidates);
+                                                            std::span<const Candidate> candidates,
+                                                            std::size_t workers = 0);
 
 // How many workers `open_sessions` starts for `count` candidates.
 std::size_t worker_count(std::size_t count);

@@ -1,0 +1,160 @@
+// Opening and listing a project: the cold open of 2,000 real pages on one worker and on
+// eight, a rescan of 5,000 unchanged files, and an open beside a large `.git` folder.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/corpus.hpp"
+#include "nolda/project/entries.hpp"
+#include "nolda/project/project.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void put(const fs::path& path, std::string_view bytes) {
+  fs::create_directories(path.parent_path());
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote <= 0) break;
+    done += static_cast<std::size_t>(wrote);
+  }
+  ::close(fd);
+}
+
+// A project folder that lives as long as the process.
+struct Fixture {
+  fs::path root;
+  std::uint64_t bytes = 0;
+
+  explicit Fixture(std::string_view name) {
+    root = fs::temp_directory_path() / ("nolda-bench-" + std::string(name) + "-" +
+                                        std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+  }
+  ~Fixture() {
+    std::error_code error;
+    fs::remove_all(root, error);
+  }
+};
+
+// 2,000 pages made from the corpus pages of at most 150 KB (about 170 MB in all), 50 to a
+// folder: every session holds its page, so the largest corpus pages would need gigabytes.
+const Fixture& pages_project() {
+  static const Fixture* fixture = [] {
+    auto* made = new Fixture("pages");
+    std::vector<std::string> pages = nolda_bench::read_corpus_folder("html-real", ".html");
+    std::erase_if(pages, [](const std::string& page) { return page.size() > 150'000; });
+    for (int i = 0; i < 2000 && !pages.empty(); ++i) {
+      const std::string& page = pages[static_cast<std::size_t>(i) % pages.size()];
+      put(made->root / "pages" / ("f" + std::to_string(i / 50)) / ("p" + std::to_string(i) + ".html"),
+          page);
+      made->bytes += page.size();
+    }
+    return made;
+  }();
+  return *fixture;
+}
+
+// 5,000 small pages.
+const Fixture& small_project() {
+  static const Fixture* fixture = [] {
+    auto* made = new Fixture("small");
+    for (int i = 0; i < 5000; ++i) {
+      put(made->root / "pages" / ("f" + std::to_string(i / 100)) / ("p" + std::to_string(i) + ".html"),
+          "<p data-node-id=\"a" + std::to_string(i) + "\">page</p>");
+    }
+    return made;
+  }();
+  return *fixture;
+}
+
+// A few pages beside a `.git` folder of 50,000 files.
+const Fixture& git_project() {
+  static const Fixture* fixture = [] {
+    auto* made = new Fixture("git");
+    for (int i = 0; i < 20; ++i) {
+      put(made->root / "pages" / ("p" + std::to_string(i) + ".html"), "<p>page</p>");
+    }
+    for (int i = 0; i < 50000; ++i) {
+      put(made->root / ".git/objects" / std::to_string(i % 256) / ("o" + std::to_string(i)), "x");
+    }
+    return made;
+  }();
+  return *fixture;
+}
+
+std::vector<nolda::project::entries::Candidate> candidates_of(const fs::path& root) {
+  std::vector<nolda::project::entries::Candidate> candidates;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string path = fs::relative(entry.path(), root).string();
+    candidates.push_back({path, entry.path(), nolda::project::entries::Admit::Page});
+  }
+  std::sort(candidates.begin(), candidates.end(),
+            [](const auto& a, const auto& b) { return a.path < b.path; });
+  return candidates;
+}
+
+// The cold open of 2,000 pages on `workers` workers (0: as many as the open takes).
+void BM_OpenSessions(benchmark::State& state) {
+  const Fixture& fixture = pages_project();
+  const auto candidates = candidates_of(fixture.root);
+  for (auto _ : state) {
+    auto opened = nolda::project::entries::open_sessions(
+        fixture.root, candidates, static_cast<std::size_t>(state.range(0)));
+    if (!opened) state.SkipWithError(opened.error().to_string().c_str());
+    benchmark::DoNotOptimize(opened);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fixture.bytes));
+}
+BENCHMARK(BM_OpenSessions)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ProjectOpen(benchmark::State& state) {
+  const Fixture& fixture = pages_project();
+  for (auto _ : state) {
+    auto project = nolda::project::Project::open(fixture.root);
+    if (!project) state.SkipWithError(project.error().to_string().c_str());
+    benchmark::DoNotOptimize(project);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fixture.bytes));
+}
+BENCHMARK(BM_ProjectOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A rescan of 5,000 files whose stamps did not change: stamps only, no file read.
+void BM_RefreshUnchanged(benchmark::State& state) {
+  auto project = nolda::project::Project::open(small_project().root);
+  if (!project) {
+    state.SkipWithError(project.error().to_string().c_str());
+    return;
+  }
+  for (auto _ : state) {
+    auto changed = project->refresh_entries();
+    benchmark::DoNotOptimize(changed);
+  }
+}
+BENCHMARK(BM_RefreshUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The open walks a 50,000-file `.git` once; none of its files is a candidate.
+void BM_ProjectOpenBesideGit(benchmark::State& state) {
+  const Fixture& fixture = git_project();
+  for (auto _ : state) {
+    auto project = nolda::project::Project::open(fixture.root);
+    if (!project) state.SkipWithError(project.error().to_string().c_str());
+    benchmark::DoNotOptimize(project);
+  }
+}
+BENCHMARK(BM_ProjectOpenBesideGit)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
