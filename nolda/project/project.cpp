@@ -9,12 +9,16 @@
 #include "nolda/animation/takes.hpp"
 #include "nolda/core/utf8.hpp"
 #include "nolda/fs/walk.hpp"
+#include "nolda/page/id_source.hpp"
+#include "nolda/page/node_id.hpp"
+#include "nolda/project/confirm.hpp"
 #include "nolda/project/examples.hpp"
 #include "nolda/project/held.hpp"
 #include "nolda/project/kinds.hpp"
 #include "nolda/project/persist.hpp"
 #include "nolda/project/read_only.hpp"
 #include "nolda/session/document.hpp"
+#include "nolda/session/prepare.hpp"
 
 namespace nolda::project {
 
@@ -304,6 +308,34 @@ std::vector<events::ProjectEvent> Project::flush() {
     answer.push_back(events::WorkingCopy{std::move(*outcome), path});
   }
   return answer;
+}
+
+Result<std::optional<std::size_t>, std::string> Project::adopt_page(std::string_view path) {
+  using Answer = std::optional<std::size_t>;
+  const auto open = pages.find(path);
+  if (open == pages.end()) {
+    return std::unexpected(std::string("the Page is not part of this project"));
+  }
+  session::page::PageSession& session = open->second.session;
+  if (!session.editable) {
+    return std::unexpected(std::string(session::prepare::kEnvelopeReason));
+  }
+  if (session.read_only || !session.page) return Answer{};
+  const page::id_source::RandomIdSource ids;
+  auto adoption = page::node_id::backfill(ids, formatting.formatting.quotes, *session.page);
+  if (!adoption) return std::unexpected(adoption.error().to_string());
+  if (adoption->minted.empty()) return Answer{};
+  auto write = session::prepare::common_tail(session, mutate::MutationKind::ChangeAttribute,
+                                             adoption->source, adoption->edits, {});
+  if (!write) return Answer{};  // the adopted text would not read cleanly: leave it be
+  const fs::FsResult<std::string> disk = fs::read_beneath(root, path);
+  if (!disk) return std::unexpected(disk.error().text);
+  if (*disk != session.source) {
+    return std::unexpected(std::string("the file changed on disk since it was accepted"));
+  }
+  NOLDA_TRY(confirm::write_and_install(working_copy ? &*working_copy : nullptr, root, path, session,
+                                       std::move(*write)));
+  return Answer{adoption->minted.size()};
 }
 
 std::optional<VectorState> Project::vector_state(std::string_view path) const {

@@ -89,6 +89,12 @@ struct Project {
   // a working copy.
   std::vector<events::ProjectEvent> flush();
 
+  // Gives the elements of the open page at `path` the node ids they lack and writes the page.
+  // Answers the number of ids added, nothing when there was nothing to do (a read-only page,
+  // none missing, or a result that would not read cleanly), or the refusal: not open, outside
+  // the editable envelope, or the file changed on disk since it was accepted.
+  Result<std::optional<std::size_t>, std::string> adopt_page(std::string_view path);
+
   // The state of the vector document open under exactly `path`, or nothing.
   std::optional<VectorState> vector_state(std::string_view path) const;
 

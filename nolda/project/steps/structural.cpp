@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "nolda/project/steps/confirm.hpp"
+#include "nolda/project/confirm.hpp"
 #include "nolda/session/prepare.hpp"
 
 namespace nolda::project::steps::structural {

@@ -1,4 +1,4 @@
-#include "nolda/project/steps/confirm.hpp"
+#include "nolda/project/confirm.hpp"
 
 #include <fmt/format.h>
 
@@ -8,9 +8,11 @@
 
 #include "nolda/fs/safe_file.hpp"
 #include "nolda/hash/hash.hpp"
+#include "nolda/project/persist.hpp"
 #include "nolda/project/read_only.hpp"
+#include "nolda/project/writer.hpp"
 
-namespace nolda::project::steps::confirm {
+namespace nolda::project::confirm {
 
 namespace {
 
@@ -149,4 +151,43 @@ Result<std::string, std::string> ensure_landed_under(const session::types::Prepa
   return std::unexpected(std::string("the inserted node did not land under the anchor's host"));
 }
 
-}  // namespace nolda::project::steps::confirm
+Result<std::string, std::string> write_and_install(working_copy::WorkingCopy* copy,
+                                                   const std::filesystem::path& root,
+                                                   std::string_view path,
+                                                   session::page::PageSession& session,
+                                                   session::types::PreparedWrite write) {
+  if (std::optional<std::string> refusal = read_only_gate(path, session)) {
+    return std::unexpected(std::move(*refusal));
+  }
+  constexpr std::string_view kStale = "the prepared write is stale";
+  std::string source = write.source;
+  const bool records = !std::holds_alternative<session::types::Unrecorded>(write.action);
+  if (copy != nullptr) {
+    switch (session::page::install(session, std::move(write), false)) {
+      case session::page::InstallOutcome::Stale:
+        return std::unexpected(std::string(kStale));
+      case session::page::InstallOutcome::Nothing:
+        break;
+      case session::page::InstallOutcome::Installed:
+        working_copy::mark(*copy, path);
+        break;
+    }
+  } else {
+    // Checked before the file is touched: a stale write must never reach the disk.
+    if (write.session != session.id || write.revision != session.revision || session.page_stale) {
+      return std::unexpected(std::string(kStale));
+    }
+    if (records) {
+      const Outcome<void> written = persist::write_atomically(root, path, source);
+      if (!written) return std::unexpected(written.error().to_string());
+    }
+    if (session::page::install(session, std::move(write), true) ==
+        session::page::InstallOutcome::Stale) {
+      return std::unexpected(std::string(kStale));
+    }
+  }
+  if (session.page && session.page->source == source) writer::hand_over(root, path, session.page);
+  return source;
+}
+
+}  // namespace nolda::project::confirm

@@ -9,11 +9,12 @@
 
 #include "nolda/core/result.hpp"
 #include "nolda/mutate/mutation.hpp"
+#include "nolda/project/working_copy.hpp"
 #include "nolda/session/page.hpp"
 #include "nolda/session/types.hpp"
 #include "nolda/tree/page.hpp"
 
-namespace nolda::project::steps::confirm {
+namespace nolda::project::confirm {
 
 // The refusal of a page in a read-only area, or of a session marked read-only; nothing for a
 // page that may be written.
@@ -38,4 +39,16 @@ Result<std::string, std::string> ensure_landed_under(const session::types::Prepa
                                                      const mutate::Anchor& anchor,
                                                      const tree::page::Page& before);
 
-}  // namespace nolda::project::steps::confirm
+// Lands a prepared write of the page at `path`: with a working copy, installs it as unsaved
+// and marks the page; otherwise checks that the session is still the one the write was
+// prepared against, replaces the file atomically and installs it. A stale write is refused
+// ("the prepared write is stale") before anything is written; a failed write answers the
+// system's error and changes nothing. The parse of the landed text is handed over to the
+// command that settles the write. Answers the written source.
+Result<std::string, std::string> write_and_install(working_copy::WorkingCopy* copy,
+                                                   const std::filesystem::path& root,
+                                                   std::string_view path,
+                                                   session::page::PageSession& session,
+                                                   session::types::PreparedWrite write);
+
+}  // namespace nolda::project::confirm

@@ -1,12 +1,16 @@
-#include "nolda/project/steps/confirm.hpp"
+#include "nolda/project/confirm.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "nolda/fs/safe_file.hpp"
 #include "nolda/hash/hash.hpp"
+#include "nolda/project/project.hpp"
+#include "nolda/project/writer.hpp"
+#include "nolda/session/prepare.hpp"
 #include "nolda/test_support/temp_folder.hpp"
 
-namespace nolda::project::steps::confirm {
+namespace nolda::project::confirm {
 namespace {
 
 constexpr std::string_view kPage = "<p data-node-id=\"a\">Hi</p>";
@@ -154,4 +158,79 @@ TEST(EnsureLandedUnder, TheInsertMustAddOneElementUnderTheAnchorsHost) {
 }
 
 }  // namespace
-}  // namespace nolda::project::steps::confirm
+}  // namespace nolda::project::confirm
+
+namespace nolda::project::confirm {
+namespace {
+
+session::types::PreparedWrite typed_write(const session::page::PageSession& session) {
+  auto write =
+      session::prepare::prepare_applied(session, "<p data-node-id=\"a\">Hi there</p>",
+                                        {text::edit::Edit::make(Span{22, 22}, " there")}, {});
+  EXPECT_TRUE(write.has_value());
+  return std::move(*write);
+}
+
+TEST(WriteAndInstall, AStaleWriteNeverReachesTheDisk) {
+  test_support::TempFolder dir;
+  dir.make_file("pages/a.html", kPage);
+  session::page::PageSession session = session::page::PageSession::open(kPage).session;
+  session::types::PreparedWrite write = typed_write(session);
+  ++session.revision;  // the session moved on after the write was prepared
+  const auto stale = write_and_install(nullptr, dir.path(), "pages/a.html", session, write);
+  ASSERT_FALSE(stale.has_value());
+  EXPECT_EQ(stale.error(), "the prepared write is stale");
+  EXPECT_EQ(fs::read_beneath(dir.path(), "pages/a.html").value_or(""), kPage);
+
+  --session.revision;
+  const auto landed = write_and_install(nullptr, dir.path(), "pages/a.html", session, write);
+  ASSERT_TRUE(landed.has_value()) << landed.error();
+  EXPECT_EQ(fs::read_beneath(dir.path(), "pages/a.html").value_or(""), *landed);
+  EXPECT_EQ(session.undo.size(), 1u);
+  const auto handed = writer::take_accepted(dir.path(), "pages/a.html");
+  ASSERT_TRUE(handed != nullptr);
+  EXPECT_EQ(handed->source, *landed);
+  EXPECT_TRUE(writer::take_accepted(dir.path(), "pages/a.html") == nullptr);
+}
+
+TEST(WriteAndInstall, TheWorkingCopyHoldsTheTextAndMarksThePage) {
+  test_support::TempFolder dir;
+  dir.make_file("pages/a.html", kPage);
+  working_copy::WorkingCopy copy = working_copy::start_working_copy();
+  session::page::PageSession session = session::page::PageSession::open(kPage).session;
+  const auto held =
+      write_and_install(&copy, dir.path(), "pages/a.html", session, typed_write(session));
+  ASSERT_TRUE(held.has_value());
+  EXPECT_TRUE(session.unsaved);
+  EXPECT_EQ(copy.pending, std::vector<std::string>{"pages/a.html"});
+  EXPECT_EQ(fs::read_beneath(dir.path(), "pages/a.html").value_or(""), kPage);
+}
+
+TEST(AdoptPage, GivesMissingIdsAndWritesThePageOnce) {
+  test_support::TempFolder dir;
+  dir.make_file("pages/full.html", kPage);
+  dir.make_file("pages/bare.html", "<section><p>one</p><p>two</p></section>");
+  dir.make_file("pages/moved.html", "<section><p>one</p></section>");
+  auto project = Project::open(dir.path());
+  ASSERT_TRUE(project.has_value());
+
+  const auto nothing = project->adopt_page("pages/full.html");
+  ASSERT_TRUE(nothing.has_value());
+  EXPECT_FALSE(nothing->has_value());
+
+  const auto added = project->adopt_page("pages/bare.html");
+  ASSERT_TRUE(added.has_value()) << added.error();
+  EXPECT_EQ(added->value_or(0), 3u);
+  const std::string written = fs::read_beneath(dir.path(), "pages/bare.html").value_or("");
+  EXPECT_EQ(written, project->pages.at("pages/bare.html").session.source);
+  EXPECT_NE(written.find("data-node-id"), std::string::npos);
+
+  dir.make_file("pages/moved.html", "<section><p>changed</p></section>");
+  const auto refused = project->adopt_page("pages/moved.html");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "the file changed on disk since it was accepted");
+  EXPECT_EQ(project->adopt_page("pages/none.html").error(), "the Page is not part of this project");
+}
+
+}  // namespace
+}  // namespace nolda::project::confirm
