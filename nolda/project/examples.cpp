@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "nolda/core/utf8.hpp"
+#include "nolda/fs/safe_file.hpp"
 #include "nolda/fs/walk.hpp"
+#include "nolda/project/page_events.hpp"
+#include "nolda/project/project.hpp"
 #include "nolda/project/read_only.hpp"
 #include "nolda/project/system_frames.hpp"
 
@@ -121,6 +124,56 @@ std::optional<std::uint32_t> example_frame_width(std::string_view path,
     }
   }
   return kDesktopWidth;
+}
+
+namespace {
+
+std::vector<std::string> open_examples_of(const Project& project, std::string_view id) {
+  std::vector<std::string> paths;
+  for (const auto& [path, page] : project.pages) {
+    const std::optional<ExampleParts> parts = example_path_parts(path);
+    if (parts && parts->system == id) paths.push_back(path);
+  }
+  return paths;
+}
+
+}  // namespace
+
+std::vector<events::ProjectEvent> fill_examples(Project& project, std::string_view id) {
+  const std::vector<std::string> known = open_examples_of(project, id);
+  std::size_t room = known.size() >= kMaxOpenExamples ? 0 : kMaxOpenExamples - known.size();
+  std::vector<events::ProjectEvent> arrivals;
+  std::vector<std::string> adopted;
+  for (const std::string& path : every_example(project.root, id)) {
+    if (room == 0) break;
+    if (std::find(known.begin(), known.end(), path) != known.end()) continue;
+    fs::FsResult<std::string> bytes = fs::read_beneath(project.root, path);
+    if (!bytes) continue;
+    if (page_events::removal_is_pending(project, path, *bytes)) continue;
+    page_events::Taken taken = page_events::take_page(project, path, *bytes);
+    if (auto added = project.adopt_page(path); added && added->value_or(0) > 0) {
+      adopted.push_back(path);
+    }
+    arrivals.push_back(page_events::arrival_event(project, std::move(taken)));
+    --room;
+  }
+  if (!adopted.empty()) {
+    project.queued_events.emplace_back(events::NodeIdsAdded{std::move(adopted)});
+  }
+  return arrivals;
+}
+
+Result<void, ProjectError> follow_system(Project& project, std::string_view id) {
+  for (const std::string& path : open_examples_of(project, id)) {
+    if (is_example_file(project.root, path)) continue;
+    std::optional<events::ProjectEvent> gone = NOLDA_TRY(page_events::page_gone(project, path));
+    if (gone) project.queued_events.push_back(std::move(*gone));
+  }
+  for (events::ProjectEvent& event : fill_examples(project, id)) {
+    project.queued_events.push_back(std::move(event));
+  }
+  NOLDA_TRY(project.refresh_entries());
+  return {};
 }
 
 }  // namespace nolda::project::examples

@@ -18,7 +18,14 @@
 #include <string_view>
 #include <vector>
 
+#include "nolda/core/result.hpp"
+#include "nolda/project/error.hpp"
+#include "nolda/project/events.hpp"
 #include "nolda/tree/page.hpp"
+
+namespace nolda::project {
+struct Project;
+}  // namespace nolda::project
 
 namespace nolda::project::examples {
 
@@ -68,5 +75,16 @@ std::optional<std::string> refuse_as_owner(std::string_view path);
 // `path` is no example page (a component page included).
 std::optional<std::uint32_t> example_frame_width(std::string_view path,
                                                  const tree::page::Page& page);
+
+// Opens the examples of system `id` not open yet, in name order, while fewer than
+// `kMaxOpenExamples` of the system's are open; each gets the node ids it lacks. Answers
+// their arrival events; queues one `NodeIdsAdded` naming the pages that got ids. A file
+// that cannot be read, or that the working copy is about to remove, is passed over.
+std::vector<events::ProjectEvent> fill_examples(Project& project, std::string_view id);
+
+// Brings the open examples of system `id` in step with its folder: pages whose file is no
+// longer an example close (their events queued), then `fill_examples` (its events queued),
+// then the entries are refreshed. Fails with the error of a page's going or of the refresh.
+Result<void, ProjectError> follow_system(Project& project, std::string_view id);
 
 }  // namespace nolda::project::examples

@@ -15,6 +15,7 @@
 #include "nolda/project/examples.hpp"
 #include "nolda/project/held.hpp"
 #include "nolda/project/kinds.hpp"
+#include "nolda/project/page_events.hpp"
 #include "nolda/project/persist.hpp"
 #include "nolda/project/read_only.hpp"
 #include "nolda/session/document.hpp"
@@ -336,6 +337,51 @@ Result<std::optional<std::size_t>, std::string> Project::adopt_page(std::string_
   NOLDA_TRY(confirm::write_and_install(working_copy ? &*working_copy : nullptr, root, path, session,
                                        std::move(*write)));
   return Answer{adoption->minted.size()};
+}
+
+namespace {
+
+std::vector<std::string> example_pages_of(const Project& project, std::string_view id) {
+  std::vector<std::string> paths;
+  for (const auto& [path, page] : project.pages) {
+    const std::optional<examples::ExampleParts> parts = examples::example_path_parts(path);
+    if (parts && parts->system == id) paths.push_back(path);
+  }
+  return paths;
+}
+
+}  // namespace
+
+Result<std::vector<std::pair<std::string, ProjectPage>>, std::string> Project::open_design_system(
+    std::string_view id) {
+  if (!examples::is_system_id(id)) {
+    return std::unexpected(
+        ProjectError::page_path_escape(fmt::format("design-systems/{}", id)).to_string());
+  }
+  if (design_systems.emplace(id).second) {
+    (void)examples::fill_examples(*this, id);
+    if (auto refreshed = refresh_entries(); !refreshed) {
+      return std::unexpected(refreshed.error().to_string());
+    }
+  }
+  std::vector<std::pair<std::string, ProjectPage>> answer;
+  for (const std::string& path : example_pages_of(*this, id)) {
+    answer.emplace_back(path, pages.at(path));
+  }
+  return answer;
+}
+
+Result<void, std::string> Project::remove_design_system(std::string_view id) {
+  const auto open = design_systems.find(id);
+  if (open == design_systems.end()) return {};
+  design_systems.erase(open);
+  for (const std::string& path : example_pages_of(*this, id)) page_events::drop_page(*this, path);
+  std::erase_if(example_steps,
+                [&](const example_steps::ExampleStep& step) { return step.system == id; });
+  if (auto refreshed = refresh_entries(); !refreshed) {
+    return std::unexpected(refreshed.error().to_string());
+  }
+  return {};
 }
 
 std::optional<VectorState> Project::vector_state(std::string_view path) const {

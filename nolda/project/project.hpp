@@ -23,6 +23,7 @@
 #include "nolda/project/entries.hpp"
 #include "nolda/project/error.hpp"
 #include "nolda/project/events.hpp"
+#include "nolda/project/example_steps.hpp"
 #include "nolda/project/formatting.hpp"
 #include "nolda/project/vectors.hpp"
 #include "nolda/project/working_copy.hpp"
@@ -58,8 +59,11 @@ struct Project {
   session::theme::ThemeSession theme;
   std::map<std::string, ProjectPage, std::less<>> pages;  // by project-relative path
   std::set<std::string, std::less<>> gone_pages;
-  // The design systems open in the project, by id.
+  // The design systems open in the project, by id: their example pages are pages of the
+  // project while they are open.
   std::set<std::string, std::less<>> design_systems;
+  // The steps of the design systems' own histories, oldest first.
+  std::vector<example_steps::ExampleStep> example_steps;
   vectors::OpenVectors vectors;
   std::optional<working_copy::WorkingCopy> working_copy;
   entries::EntryMap entries;
@@ -94,6 +98,17 @@ struct Project {
   // none missing, or a result that would not read cleanly), or the refusal: not open, outside
   // the editable envelope, or the file changed on disk since it was accepted.
   Result<std::optional<std::size_t>, std::string> adopt_page(std::string_view path);
+
+  // Opens design system `id`: its examples are opened (at most 24) the first time, then the
+  // entries are refreshed; answers copies of its open example pages in path order. An id
+  // that is not a system id is refused with the invalid page path sentence.
+  Result<std::vector<std::pair<std::string, ProjectPage>>, std::string> open_design_system(
+      std::string_view id);
+
+  // Removes design system `id`: its example pages close (unsaved text kept first) and its
+  // example steps are forgotten; the entries are refreshed. A system that is not open is
+  // left alone.
+  Result<void, std::string> remove_design_system(std::string_view id);
 
   // The state of the vector document open under exactly `path`, or nothing.
   std::optional<VectorState> vector_state(std::string_view path) const;
