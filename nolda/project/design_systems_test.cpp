@@ -76,7 +76,8 @@ TEST(DesignSystems, OnlySystemIdsOpen) {
     SCOPED_TRACE(id);
     const auto refused = project->open_design_system(id);
     ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error(), "invalid project-relative Page path: design-systems/" + std::string(id));
+    EXPECT_EQ(refused.error(),
+              "invalid project-relative Page path: design-systems/" + std::string(id));
   }
   EXPECT_TRUE(project->design_systems.empty());
   const auto empty = project->open_design_system("acme");  // no examples folder

@@ -480,6 +480,28 @@ Result<Scanned, ProjectError> scan_entries_with(const std::filesystem::path& roo
   return into;
 }
 
+std::vector<std::string> comment_pages_for(const std::filesystem::path& root,
+                                           std::string_view rest) {
+  (void)root;
+  if ((rest.size() > 11 && rest.starts_with("attachments/")) ||
+      (rest.size() > 8 && rest.starts_with("drawings/"))) {
+    return {};  // the comment documents that name attachments are read by the comments module
+  }
+  if (!rest.ends_with(".json")) return {};
+  const std::string_view stem = rest.substr(0, rest.size() - 5);
+  if (stem.find('/') != std::string_view::npos) return {};
+  std::string page;
+  for (std::size_t i = 0; i < stem.size(); ++i) {
+    if (stem[i] == '_' && i + 1 < stem.size() && stem[i + 1] == '_') {
+      page += '/';
+      ++i;
+    } else {
+      page += stem[i];
+    }
+  }
+  return {std::move(page)};
+}
+
 std::size_t worker_count(std::size_t count) {
   std::size_t workers = 0;
   cpu_set_t set;

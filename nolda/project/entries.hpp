@@ -176,6 +176,13 @@ Result<void, ProjectError> scan_animations(const std::filesystem::path& root,
 // kind as one byte and its token (a sub-folder's still empty).
 void fill_folder_tokens(EntryMap& entries);
 
+// The pages whose comments a change below `.nolda/comments/` concerns, given the part of the
+// path after that folder: a comment document `pages__home.html.json` concerns
+// `pages/home.html`; an attachment or drawing concerns the pages whose documents name it;
+// anything else concerns none. Never fails.
+std::vector<std::string> comment_pages_for(const std::filesystem::path& root,
+                                           std::string_view rest);
+
 namespace examples {
 // Lists the open example pages that are example files as `Example`; a file that cannot be
 // read is left out.

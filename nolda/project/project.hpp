@@ -110,6 +110,12 @@ struct Project {
   // left alone.
   Result<void, std::string> remove_design_system(std::string_view id);
 
+  // Brings the project in step with one path the watch reported changed (relative to the
+  // root): decides what the path is (theme, example, asset, takes, script, vector document,
+  // layout, comments, templates, page, folder) and answers exactly one event, or the error.
+  // Nothing is read through a link, and a FIFO, socket or device is never read.
+  Result<events::ProjectEvent, ProjectError> reconcile(std::string_view path);
+
   // The state of the vector document open under exactly `path`, or nothing.
   std::optional<VectorState> vector_state(std::string_view path) const;
 
