@@ -91,6 +91,15 @@ Stamp stamp_of(const fs::WalkEntry& entry) {
 
 namespace {
 
+// The marks and frame name of a clean parse.
+void classify_page(const tree::page::Page& page, KnownEntry& known) {
+  known.scene = scene::scene_root(page).has_value();
+  known.publication = publication::publication_root(page).has_value();
+  known.composition = animation::animation_root(page).has_value();
+  known.map = map::read::map_root(page).has_value();
+  known.frame_of = page::frame::frame_of(page);
+}
+
 // The marks and frame name a file's bytes give. `cold` is the cold-open reading, which
 // takes no frame name or map from a page that did not parse cleanly.
 void classify(std::string_view bytes, bool cold, KnownEntry& known) {
@@ -227,9 +236,9 @@ Result<void, ProjectError> scan_marked(const std::filesystem::path& root,
           if (scenes && animation::takes::in_takes_folder(path)) return fs::Visit::Continue;
           const ScanFlags flags{
               .kind = kDecideFromContent, .scene = scenes, .publication = !scenes};
-          auto [listing, known] = NOLDA_TRY(
-              file_entry(root / path, path, flags, find_known(previous, path),
-                         stamp_of_walked(root, entry, path), reader_of(root, entry, path)));
+          auto [listing, known] = NOLDA_TRY(file_entry(
+              root / path, path, flags, find_known(previous, path),
+              stamp_of_walked(root, entry, path), reader_of(root, entry, path), into.parsed));
           const EntryKind wanted = scenes ? EntryKind::Scene : EntryKind::Publication;
           if (listing.kind == wanted) {
             into.entries[path] = std::move(listing);
@@ -267,7 +276,8 @@ ProjectEntry listed(std::string_view path, const ScanFlags& flags, const KnownEn
 
 Result<std::pair<ProjectEntry, KnownEntry>, ProjectError> file_entry(
     const std::filesystem::path& absolute, std::string_view path, const ScanFlags& flags,
-    const KnownEntry* previous, const Stamp& stamp, const FileReader& read) {
+    const KnownEntry* previous, const Stamp& stamp, const FileReader& read,
+    const ParsedLookup& parsed) {
   if (previous && previous->stamp == stamp) {
     return std::pair{listed(path, flags, *previous), *previous};
   }
@@ -284,6 +294,8 @@ Result<std::pair<ProjectEntry, KnownEntry>, ProjectError> file_entry(
     known.scene = previous->scene;
     known.composition = previous->composition;
     known.publication = previous->publication;
+  } else if (const tree::page::Page* page = parsed ? parsed(path, *bytes) : nullptr) {
+    classify_page(*page, known);
   } else {
     classify(*bytes, false, known);
   }
@@ -332,9 +344,9 @@ Result<void, ProjectError> scan_components(const std::filesystem::path& root,
           return fs::Visit::Continue;
         }
         const ScanFlags flags{.kind = static_cast<std::uint8_t>(EntryKind::Component)};
-        auto [listing, known] =
-            NOLDA_TRY(file_entry(root / path, path, flags, find_known(previous, path),
-                                 stamp_of_walked(root, entry, path), reader_of(root, entry, path)));
+        auto [listing, known] = NOLDA_TRY(file_entry(
+            root / path, path, flags, find_known(previous, path),
+            stamp_of_walked(root, entry, path), reader_of(root, entry, path), into.parsed));
         into.entries[path] = std::move(listing);
         into.known[path] = std::move(known);
         return fs::Visit::Continue;
@@ -362,9 +374,9 @@ Result<void, ProjectError> scan_animations(const std::filesystem::path& root,
           if (into.entries.contains(path) || animation::takes::in_takes_folder(path)) {
             return fs::Visit::Continue;
           }
-          auto [listing, known] = NOLDA_TRY(
-              file_entry(root / path, path, ScanFlags{}, find_known(previous, path),
-                         stamp_of_walked(root, entry, path), reader_of(root, entry, path)));
+          auto [listing, known] = NOLDA_TRY(file_entry(
+              root / path, path, ScanFlags{}, find_known(previous, path),
+              stamp_of_walked(root, entry, path), reader_of(root, entry, path), into.parsed));
           if (known.composition) {
             into.entries[path] = ProjectEntry{.path = path,
                                               .kind = EntryKind::Animation,
@@ -416,7 +428,8 @@ void scan(const std::filesystem::path& root, std::span<const std::string> open_e
 Result<Scanned, ProjectError> scan_entries_with(const std::filesystem::path& root,
                                                 const config::ProjectConfig& config,
                                                 const KnownMap& previous,
-                                                std::span<const std::string> open_examples) {
+                                                std::span<const std::string> open_examples,
+                                                ParsedLookup parsed) {
   const std::vector<std::string> spaces = NOLDA_TRY(spaces::space_list(root, config.spaces));
   const glob::GlobMatcher pages = NOLDA_TRY(kinds::pages_matcher(config.pages));
   const glob::GlobMatcher components = NOLDA_TRY(config::path_matcher(config.components));
@@ -424,6 +437,7 @@ Result<Scanned, ProjectError> scan_entries_with(const std::filesystem::path& roo
   const glob::GlobMatcher publications = NOLDA_TRY(config::scenes_matcher(config.publications));
 
   Scanned into;
+  into.parsed = std::move(parsed);
   if (config.pages_root) {
     for (const std::string& space : spaces) {
       const std::optional<std::string> start = kind_root(root, space, *config.pages_root);
@@ -459,9 +473,9 @@ Result<Scanned, ProjectError> scan_entries_with(const std::filesystem::path& roo
               flags.scene = scenes.is_match(inner);
               flags.publication = publications.is_match(inner);
             }
-            auto [listing, known] = NOLDA_TRY(
-                file_entry(root / path, path, flags, find_known(previous, path),
-                           stamp_of_walked(root, entry, path), reader_of(root, entry, path)));
+            auto [listing, known] = NOLDA_TRY(file_entry(
+                root / path, path, flags, find_known(previous, path),
+                stamp_of_walked(root, entry, path), reader_of(root, entry, path), into.parsed));
             into.entries[path] = std::move(listing);
             into.known[path] = std::move(known);
             return fs::Visit::Continue;
@@ -477,6 +491,7 @@ Result<Scanned, ProjectError> scan_entries_with(const std::filesystem::path& roo
   examples::scan(root, open_examples, previous, into);
   NOLDA_TRY_VOID(vectors::scan(root, config, previous, into.entries, into.known));
   fill_folder_tokens(into.entries);
+  into.parsed = nullptr;
   return into;
 }
 
@@ -529,12 +544,7 @@ ColdResult open_candidate(const std::filesystem::path& root, const Candidate& ca
   KnownEntry known;
   known.token = hash::blake3_hex(*bytes);
   if (const std::shared_ptr<const tree::page::Page>& page = opened.session.page) {
-    // The session's page is the clean parse: no second reading of the bytes.
-    known.scene = scene::scene_root(*page).has_value();
-    known.publication = publication::publication_root(*page).has_value();
-    known.composition = animation::animation_root(*page).has_value();
-    known.map = map::read::map_root(*page).has_value();
-    known.frame_of = page::frame::frame_of(*page);
+    classify_page(*page, known);  // the session's clean parse: no second reading
   } else {
     classify(*bytes, true, known);
   }

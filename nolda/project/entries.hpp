@@ -131,12 +131,18 @@ ProjectEntry listed(std::string_view path, const ScanFlags& flags, const KnownEn
 // Reads one file's bytes, for `file_entry`: during a walk from the walk's open folder.
 using FileReader = std::function<fs::FsResult<std::string>()>;
 
+// A clean parse the caller already holds of `bytes` at `path` (an open page's), or null:
+// a file that changed is then classified without reading it a second time.
+using ParsedLookup =
+    std::function<const tree::page::Page*(std::string_view path, std::string_view bytes)>;
+
 // The entry and known entry of one file. An unchanged stamp reuses `previous` without
 // reading; otherwise the file is read (a failure is `Filesystem` with `absolute`), hashed,
 // and classified from its bytes unless the kind is decided or the bytes hash as before.
 Result<std::pair<ProjectEntry, KnownEntry>, ProjectError> file_entry(
     const std::filesystem::path& absolute, std::string_view path, const ScanFlags& flags,
-    const KnownEntry* previous, const Stamp& stamp, const FileReader& read);
+    const KnownEntry* previous, const Stamp& stamp, const FileReader& read,
+    const ParsedLookup& parsed = {});
 
 // Whether `bytes` are a page (clean or not) with a composition root.
 bool admits_animation(std::string_view bytes);
@@ -145,6 +151,7 @@ bool admits_animation(std::string_view bytes);
 struct Scanned {
   EntryMap entries;
   KnownMap known;
+  ParsedLookup parsed;  // what the scan may reuse; not part of the answer
 };
 
 // The folder to walk for one space: `space` (empty for the project root) joined with the
@@ -160,7 +167,8 @@ std::optional<std::string> kind_root(const std::filesystem::path& root, std::str
 Result<Scanned, ProjectError> scan_entries_with(const std::filesystem::path& root,
                                                 const config::ProjectConfig& config,
                                                 const KnownMap& previous,
-                                                std::span<const std::string> open_examples);
+                                                std::span<const std::string> open_examples,
+                                                ParsedLookup parsed = {});
 
 // The steps of `scan_entries_with` that the project also uses on their own.
 Result<void, ProjectError> scan_components(const std::filesystem::path& root,

@@ -221,7 +221,18 @@ Result<std::vector<entries::ProjectEntry>, ProjectError> Project::scan_entries(
 
 Result<bool, ProjectError> Project::refresh_entries() {
   const std::vector<std::string> examples = open_examples(*this);
-  entries::Scanned scanned = NOLDA_TRY(entries::scan_entries_with(root, config, known, examples));
+  // A changed open page is classified from its session's parse, which the page events
+  // made a moment ago from the same bytes.
+  entries::ParsedLookup parsed = [this](std::string_view path,
+                                        std::string_view bytes) -> const tree::page::Page* {
+    const auto open = pages.find(path);
+    if (open == pages.end()) return nullptr;
+    const session::page::PageSession& session = open->second.session;
+    if (!session.page || session.page_stale || session.page->source != bytes) return nullptr;
+    return session.page.get();
+  };
+  entries::Scanned scanned =
+      NOLDA_TRY(entries::scan_entries_with(root, config, known, examples, std::move(parsed)));
   known = std::move(scanned.known);
   const bool changed = !same_listing(entries, scanned.entries);
   entries = std::move(scanned.entries);

@@ -141,7 +141,8 @@ InAssets in_assets(const Project& project, std::string_view path) {
 }
 
 bool is_stylesheet_name(std::string_view path) {
-  const std::string_view name = path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
+  const std::string_view name =
+      path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
   if (name == "..") return false;
   const std::size_t dot = name.rfind('.');
   return dot != std::string_view::npos && dot != 0 && ascii::equals_ci(name.substr(dot + 1), "css");
@@ -199,15 +200,15 @@ Result<events::ProjectEvent, ProjectError> Project::reconcile(std::string_view p
   if (path == config.theme) {
     const config::ThemeState state = NOLDA_TRY(config::read_theme_state(root, config.theme));
     const session::theme::Observation seen = theme.observe(state.present, state.bytes);
-    return ProjectEvent(events::ThemeChanged{
-        .path = std::string(path),
-        .source = theme.source,
-        .source_hash = theme.source_hash(),
-        .revision = theme.revision,
-        .can_undo = !theme.undo.empty(),
-        .can_redo = !theme.redo.empty(),
-        .present = theme.present,
-        .outside = seen == session::theme::Observation::ChangedOutside});
+    return ProjectEvent(
+        events::ThemeChanged{.path = std::string(path),
+                             .source = theme.source,
+                             .source_hash = theme.source_hash(),
+                             .revision = theme.revision,
+                             .can_undo = !theme.undo.empty(),
+                             .can_redo = !theme.redo.empty(),
+                             .present = theme.present,
+                             .outside = seen == session::theme::Observation::ChangedOutside});
   }
 
   // 3. Design-system examples.
@@ -232,7 +233,8 @@ Result<events::ProjectEvent, ProjectError> Project::reconcile(std::string_view p
 
   // 5. Asset folders may have appeared or gone.
   if (may_move_asset_folders(*this, segments)) {
-    if (auto listed = asset_folders::asset_folders(root, config)) asset_folders = std::move(*listed);
+    if (auto listed = asset_folders::asset_folders(root, config))
+      asset_folders = std::move(*listed);
   }
 
   // 6. Asset stylesheets.

@@ -17,22 +17,37 @@ constexpr std::string_view kComposition = "<main data-nolda-animation data-node-
 
 // The variant name of an event, for the table below.
 std::string kind_of(const events::ProjectEvent& event) {
-  static const char* const kNames[] = {
-      "EntriesChanged",       "BoardsChanged",          "LayoutChanged",
-      "NodeIdsAdded",         "SystemCoverChanged",     "ExampleMoved",
-      "ThemeChanged",         "AssetStylesheetChanged", "AssetChanged",
-      "AssetFileChanged",     "TakesChanged",           "CommentsChanged",
-      "DocTemplatesChanged",  "MotionTemplatesChanged", "AnimationTemplatesChanged",
-      "AnimationScriptChanged", "PrototypeScriptChanged", "VectorDocument",
-      "PageOpened",           "PageChanged",            "PageRewritten",
-      "Problem",              "WorkingCopy"};
+  static const char* const kNames[] = {"EntriesChanged",
+                                       "BoardsChanged",
+                                       "LayoutChanged",
+                                       "NodeIdsAdded",
+                                       "SystemCoverChanged",
+                                       "ExampleMoved",
+                                       "ThemeChanged",
+                                       "AssetStylesheetChanged",
+                                       "AssetChanged",
+                                       "AssetFileChanged",
+                                       "TakesChanged",
+                                       "CommentsChanged",
+                                       "DocTemplatesChanged",
+                                       "MotionTemplatesChanged",
+                                       "AnimationTemplatesChanged",
+                                       "AnimationScriptChanged",
+                                       "PrototypeScriptChanged",
+                                       "VectorDocument",
+                                       "PageOpened",
+                                       "PageChanged",
+                                       "PageRewritten",
+                                       "Problem",
+                                       "WorkingCopy"};
   std::string name = kNames[event.index()];
   if (const auto* changed = std::get_if<events::PageChanged>(&event)) {
     if (!changed->open && !changed->arrival) name += "(path)";
     if (changed->arrival == events::Arrival::Arrived) name += "(arrived)";
     if (changed->arrival == events::Arrival::Gone) name += "(gone)";
   }
-  if (const auto* takes = std::get_if<events::TakesChanged>(&event)) name += "(" + takes->path + ")";
+  if (const auto* takes = std::get_if<events::TakesChanged>(&event))
+    name += "(" + takes->path + ")";
   if (const auto* comments = std::get_if<events::CommentsChanged>(&event)) {
     name += "(";
     for (const std::string& page : comments->paths) name += page;
@@ -88,8 +103,7 @@ TEST(ProjectReconcile, EachPathIsClassifiedOnce) {
        "pages/a.html", "PageRewritten"},
       {"page gone", [](const auto& dir) { std::filesystem::remove(dir / "pages/a.html"); },
        "pages/a.html", "PageChanged(gone)"},
-      {"link page",
-       [](const auto& dir) { dir.make_link("pages/link.html", "a.html"); },
+      {"link page", [](const auto& dir) { dir.make_link("pages/link.html", "a.html"); },
        "pages/link.html", "Page path is a symlink: pages/link.html"},
       {"link on the way",
        [](const auto& dir) {
@@ -192,11 +206,12 @@ TEST(ProjectReconcile, ConvergesToAFreshOpenAfterRealPrograms) {
   dir.make_file("pages/sub/c.html", "<p data-node-id=\"c\">C</p>");
   dir.make_file("animations/intro.html", kComposition);
   dir.make_file("staging/d.html", "<p data-node-id=\"d\">D</p>");
-  ASSERT_EQ(run(dir.path(), "git init -q -b one && git add -A && git -c user.email=t@t -c "
-                            "user.name=t commit -qm one && git checkout -q -b two && "
-                            "sed -i 's/Hi/Hello/' pages/a.html && rm pages/b.html && "
-                            "mkdir -p pages/new && cp staging/d.html pages/new/d.html && git add -A && "
-                            "git -c user.email=t@t -c user.name=t commit -qm two && git checkout -q one"),
+  ASSERT_EQ(run(dir.path(),
+                "git init -q -b one && git add -A && git -c user.email=t@t -c "
+                "user.name=t commit -qm one && git checkout -q -b two && "
+                "sed -i 's/Hi/Hello/' pages/a.html && rm pages/b.html && "
+                "mkdir -p pages/new && cp staging/d.html pages/new/d.html && git add -A && "
+                "git -c user.email=t@t -c user.name=t commit -qm two && git checkout -q one"),
             0);
   auto project = Project::open(dir.path());
   ASSERT_TRUE(project.has_value()) << project.error().to_string();
