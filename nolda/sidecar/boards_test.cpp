@@ -67,6 +67,11 @@ TEST(SidecarBoards, WritingKeepsOtherKeysAndSortsTheSection) {
   ASSERT_TRUE(write_boards_retiring(p.root, {{"k", {0, 0}}}, {"k", "m"}));
   EXPECT_EQ(p.bytes(), "{\n  \"boards\": {},\n  \"zeta\": [\n    1\n  ]\n}\n");
 
+  // Nothing placed and nothing to retire: still rewritten, canonically.
+  p.put(R"({"zeta": 1, "boards": {"b": 2, "a": 1}})");
+  ASSERT_TRUE(write_boards_retiring(p.root, {}, {"absent"}));
+  EXPECT_EQ(p.bytes(), "{\n  \"boards\": {\n    \"a\": 1,\n    \"b\": 2\n  },\n  \"zeta\": 1\n}\n");
+
   p.put(R"({"boards": []})");
   ASSERT_TRUE(write_boards_retiring(p.root, {{"a", {1, 2}}}, {}));
   EXPECT_EQ(read_boards(p.root), (Positions{{"a", {1, 2}}}));

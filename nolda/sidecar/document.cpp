@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -14,7 +15,6 @@
 #include "nolda/fs/safe_file.hpp"
 #include "nolda/json/read.hpp"
 #include "nolda/json/write.hpp"
-#include "nolda/project/held.hpp"
 #include "nolda/project/persist.hpp"
 
 namespace nolda::sidecar::document {
@@ -294,14 +294,22 @@ Outcome<void> write_document(const std::filesystem::path& layout, Document docum
 
 Outcome<void> make_sidecar_folder(const std::filesystem::path& root) {
   const std::filesystem::path folder = root / ".nolda";
-  const std::string_view names[] = {".nolda"};
-  auto made = project::held::folder_creating(root, names);
-  if (made) return {};
-  if (made.error().is_link())
+  const auto failed = [&](const fs::FsError& error, bool at_folder = true) {
+    if (at_folder && error.is_link())
+      return fail_with(
+          fmt::format("{} is a link; the layout is never written through one", folder.string()));
     return fail_with(
-        fmt::format("{} is a link; the layout is never written through one", folder.string()));
-  return fail_with(
-      fmt::format("could not create the {} directory: {}", folder.string(), made.error().text));
+        fmt::format("could not create the {} directory: {}", folder.string(), error.text));
+  };
+  // Made and then opened relative to the root's descriptor, never following a link, so a
+  // `.nolda` swapped for a link in between is refused, not written through.
+  auto dir = fs::open_root(root);
+  if (!dir) return failed(dir.error(), false);
+  if (auto made = fs::make_folder_at(dir->get(), ".nolda"); !made && made.error().code != EEXIST)
+    return failed(made.error());
+  if (auto opened = fs::open_folder_at(dir->get(), ".nolda", fs::FolderUse::Lookup); !opened)
+    return failed(opened.error());
+  return {};
 }
 
 SidecarObservation unreadable_now(const std::filesystem::path& layout) {
