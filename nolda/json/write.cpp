@@ -34,7 +34,10 @@ void write_integer(std::string& out, std::int64_t i) {
 
 class Writer {
  public:
-  Writer(std::string& out, bool canonical) : out_(out), canonical_(canonical) {}
+  // `canonical`: one member or element per line, indented; `sorted`: members in the byte
+  // order of their keys (else in their own order).
+  Writer(std::string& out, bool canonical, bool sorted = true)
+      : out_(out), canonical_(canonical), sorted_(sorted) {}
 
   bool write(const Value& v, int depth) {
     switch (v.kind()) {
@@ -116,8 +119,9 @@ class Writer {
       std::vector<const Member*> sorted;
       sorted.reserve(object.size());
       for (const auto& m : object) sorted.push_back(&m);
-      std::sort(sorted.begin(), sorted.end(),
-                [](const Member* a, const Member* b) { return a->key < b->key; });
+      if (sorted_)
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const Member* a, const Member* b) { return a->key < b->key; });
       bool first = true;
       for (const Member* m : sorted) {
         if (!first) out_.push_back(',');
@@ -135,6 +139,7 @@ class Writer {
 
   std::string& out_;
   bool canonical_;
+  bool sorted_;
   Error error_;
 };
 
@@ -276,6 +281,14 @@ Outcome<std::string> to_compact(const Value& value) {
 Outcome<std::string> to_canonical(const Value& value) {
   std::string out;
   Writer w(out, true);
+  if (!w.write(value, 0)) return fail(w.take_error());
+  out.push_back('\n');
+  return out;
+}
+
+Outcome<std::string> to_pretty(const Value& value) {
+  std::string out;
+  Writer w(out, true, false);
   if (!w.write(value, 0)) return fail(w.take_error());
   out.push_back('\n');
   return out;

@@ -27,6 +27,9 @@ Outcome<std::string> to_compact(const Value& value);
 Result<void, Error> write_compact(const Value& value, std::string& out);
 // The canonical text of `value`, trailing newline included.
 Outcome<std::string> to_canonical(const Value& value);
+// The canonical layout with every object's members in their own order (insertion or
+// reading order) instead of sorted: for files whose writers order some levels themselves.
+Outcome<std::string> to_pretty(const Value& value);
 
 // The shortest text that reads back as `f`, in the float form above ("NaN", "inf" and
 // "-inf" for the floats that cannot be written, as failure sentences show them).

@@ -133,6 +133,25 @@ TEST(JsonWrite, CanonicalSortsKeysByBytesAndIndentsByTwo) {
   EXPECT_EQ(read(*to_canonical(v)), v);
 }
 
+TEST(JsonWrite, PrettyIsCanonicalLayoutInTheMembersOwnOrder) {
+  const Value v = read(R"({"b":{"z":1,"y":[2.5,100.0,1e21]},"a":[],"c":{}})");
+  EXPECT_EQ(*to_pretty(v), R"({
+  "b": {
+    "z": 1,
+    "y": [
+      2.5,
+      100.0,
+      1e21
+    ]
+  },
+  "a": [],
+  "c": {}
+}
+)");
+  EXPECT_EQ(*to_pretty(Value("x")), "\"x\"\n");
+  EXPECT_FALSE(to_pretty(Value(std::nan(""))).has_value());
+}
+
 TEST(JsonWrite, WriteCompactAppends) {
   std::string out = "x=";
   ASSERT_TRUE(write_compact(Value::array({1, "a"}), out).has_value());

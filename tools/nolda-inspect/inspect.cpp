@@ -1,8 +1,12 @@
 #include "tools/nolda-inspect/inspect.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <utility>
 
@@ -28,6 +32,43 @@ Got<std::string> read_input(std::string_view arg) {
     return nolda::fail(usage(fmt::format("{}: {}", name, read.error().text)));
   }
   return std::move(*read);
+}
+
+Got<void> for_each_line(std::string_view arg, const std::function<bool(std::string_view)>& each) {
+  const std::string name = arg == "-" ? "standard input" : std::string(arg);
+  const auto failed = [&](std::string why) {
+    return nolda::fail(usage(fmt::format("{}: {}", name, why)));
+  };
+  // A script is read as it is written, from a FIFO too (the open waits for its writer): it
+  // is the test's own input, not a project file.
+  nolda::fs::Fd owned;
+  int fd = STDIN_FILENO;
+  if (arg != "-") {
+    owned.reset(::open(std::string(arg).c_str(), O_RDONLY | O_CLOEXEC));
+    if (!owned.valid()) return failed(std::strerror(errno));
+    fd = owned.get();
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) return failed(std::strerror(EISDIR));
+  // Lines are handed on as soon as their line feed has arrived; a line is held whole, up to
+  // the input cap, so an endless one cannot take all memory.
+  std::string pending;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return failed(std::strerror(errno));
+    if (n == 0) break;
+    pending.append(buf, static_cast<std::size_t>(n));
+    std::size_t start = 0;
+    for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1)
+      if (!each(std::string_view(pending).substr(start, end - start))) return {};
+    pending.erase(0, start);
+    if (pending.size() > input_cap())
+      return failed(fmt::format("a line is longer than {} bytes", input_cap()));
+  }
+  if (!pending.empty()) each(pending);
+  return {};
 }
 
 Got<std::string> json_argument(std::string_view arg) {

@@ -4,6 +4,8 @@
 // Two shapes of command line:
 //   nolda-inspect SUBCOMMAND FILE|- [ARGUMENT...]         the readers (json, page, css, ...):
 //                                                         the input is read before they run
+//   nolda-inspect SUBCOMMAND DIR [SCRIPT|-]               subcommands on a folder (sidecar):
+//                                                         the path is passed on unread
 //   nolda-inspect SERVICE OPERATION [ARGUMENT...]         the library services: each operation
 //                                                         reads the inputs it names itself
 // Exit status: 0 with the answer on standard output, 1 when the service refused (its
@@ -12,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +36,12 @@ using Run = int (*)(std::string_view input, const std::vector<std::string>& args
 // error, answered before the subcommand runs. A subcommand reads any further file it names
 // itself, through `read_input`.
 bool register_subcommand(const char* name, const char* usage, Run run, std::size_t max_args = 0);
+
+// Runs one subcommand whose first argument names a folder (or another path it opens itself):
+// `main` passes that argument on unread, with the arguments after it.
+using PathRun = int (*)(const std::string& path, const std::vector<std::string>& args);
+bool register_path_subcommand(const char* name, const char* usage, PathRun run,
+                              std::size_t max_args = 0);
 
 // Why an operation gave no answer: the sentence for standard error and the exit status.
 struct Failure {
@@ -62,6 +71,12 @@ std::uint64_t input_cap();
 // blocking, a file over `input_cap()` without reading it), "-" from standard input up to
 // the same cap. Fails with "{arg}: {reason}" ("standard input: ..." for "-").
 Got<std::string> read_input(std::string_view arg);
+
+// Hands each line of the script `arg` names (a file, a FIFO, or standard input for "-") to
+// `each` as soon as it has arrived, without its line feed, so that a test can feed the
+// script while it changes files. Stops early when `each` answers false. A script that
+// cannot be opened, a folder, and a line longer than `input_cap()` fail with a usage error.
+Got<void> for_each_line(std::string_view arg, const std::function<bool(std::string_view)>& each);
 
 // A JSON argument: the text itself, or with a leading `@` the input it names (`@FILE`,
 // `@-`), read by `read_input`. No JSON text begins with `@`.

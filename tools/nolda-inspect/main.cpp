@@ -1,11 +1,14 @@
 // nolda-inspect SUBCOMMAND FILE|- [ARGUMENT...]
+// nolda-inspect SUBCOMMAND DIR [ARGUMENT...]
 // nolda-inspect SERVICE OPERATION [ARGUMENT...]
 //
 // A subcommand gets the bytes of its input (a file, or standard input for "-") and the
-// arguments after it; a service operation gets its arguments and reads the inputs it names
-// itself. Every input is read as the engine reads files: a regular file within the engine's
-// read cap, or standard input within the same cap; a folder, device or FIFO, a missing
-// file and one over the cap are refused with one sentence and exit status 2. Without
+// arguments after it, unless it registered that its first argument names a folder (or
+// another path it opens itself): that argument is then passed on unread. A service
+// operation gets its arguments and reads the inputs it names itself. Every input is read as
+// the engine reads files: a regular file within the engine's read cap, or standard input
+// within the same cap; a folder, device or FIFO, a missing file and one over the cap are
+// refused with one sentence and exit status 2. Without
 // arguments, or with unknown ones, the usage of every subcommand and operation is printed
 // (the full list with what each prints is in CMakeLists.txt beside this file).
 #include <cstdio>
@@ -22,8 +25,9 @@ namespace {
 
 struct Subcommand {
   const char* usage;
-  Run run;
+  Run run;  // null for a subcommand on a path
   std::size_t max_args;
+  PathRun path_run = nullptr;
 };
 struct Op {
   const char* usage;
@@ -87,6 +91,12 @@ bool register_subcommand(const char* name, const char* usage, Run run, std::size
   return true;
 }
 
+bool register_path_subcommand(const char* name, const char* usage, PathRun run,
+                              std::size_t max_args) {
+  subcommands().emplace(name, Subcommand{usage, nullptr, max_args, run});
+  return true;
+}
+
 bool register_operation(const char* service, const char* operation, const char* usage,
                         Operation run, std::size_t min_args, std::size_t max_args) {
   services()[service].emplace(operation, Op{usage, run, min_args, max_args});
@@ -111,6 +121,8 @@ int main(int argc, char** argv) {
   const auto subcommand = subcommands().find(name);
   if (subcommand == subcommands().end() || rest.size() - 1 > subcommand->second.max_args)
     return print_usage();
+  if (subcommand->second.path_run != nullptr)
+    return subcommand->second.path_run(rest[0], {rest.begin() + 1, rest.end()});
   const Got<std::string> input = read_input(rest[0]);
   if (!input) return report(name, input.error());
   const std::vector<std::string> args(rest.begin() + 1, rest.end());
