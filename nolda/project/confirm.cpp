@@ -190,4 +190,42 @@ Result<std::string, std::string> write_and_install(working_copy::WorkingCopy* co
   return source;
 }
 
+Result<requests::StructuralOutcome, std::string> confirm_with_sidecar(
+    working_copy::WorkingCopy* copy, const std::filesystem::path& root, std::string_view path,
+    session::page::PageSession& session, session::types::PreparedWrite write,
+    sidecar::patch::SidecarPatch patch) {
+  requests::StructuralOutcome outcome;
+  outcome.minted = write.minted;
+  for (const session::types::MarkTransition& mark : write.marks) {
+    patch.marks[mark.key] = mark.after != 0;
+  }
+  for (const session::types::BoardTransition& board : write.boards) {
+    patch.positions[board.key] = board.after;
+  }
+  outcome.source = NOLDA_TRY(write_and_install(copy, root, path, session, std::move(write)));
+  const bool empty = patch.positions.empty() && patch.widths.empty() && patch.marks.empty();
+  if (!empty) {
+    if (const Outcome<void> applied = sidecar::patch::apply_patch(root, patch); !applied) {
+      outcome.sidecar = requests::SidecarFailure{applied.error().to_string(), std::move(patch)};
+    }
+  }
+  return outcome;
+}
+
+Result<std::string, std::string> confirm_prepared_write(working_copy::WorkingCopy* copy,
+                                                        const std::filesystem::path& root,
+                                                        std::string_view path,
+                                                        session::page::PageSession& session,
+                                                        session::types::PreparedWrite write) {
+  requests::StructuralOutcome outcome =
+      NOLDA_TRY(confirm_with_sidecar(copy, root, path, session, std::move(write), {}));
+  if (outcome.sidecar) {
+    return std::unexpected(fmt::format(
+        "project watcher failed: the change was written, but the auto-layout mark could not be "
+        "saved: {}",
+        outcome.sidecar->message));
+  }
+  return std::move(outcome.source);
+}
+
 }  // namespace nolda::project::confirm

@@ -9,9 +9,11 @@
 
 #include "nolda/core/result.hpp"
 #include "nolda/mutate/mutation.hpp"
+#include "nolda/project/requests.hpp"
 #include "nolda/project/working_copy.hpp"
 #include "nolda/session/page.hpp"
 #include "nolda/session/types.hpp"
+#include "nolda/sidecar/patch.hpp"
 #include "nolda/tree/page.hpp"
 
 namespace nolda::project::confirm {
@@ -50,5 +52,23 @@ Result<std::string, std::string> write_and_install(working_copy::WorkingCopy* co
                                                    std::string_view path,
                                                    session::page::PageSession& session,
                                                    session::types::PreparedWrite write);
+
+// Confirms a prepared write with its layout share: the write's own mark and board
+// transitions join `patch` (later ones win), the page lands (`write_and_install`), and a
+// patch with anything in it is applied to the layout. A failure to apply it does not undo
+// the page: it comes back inside the outcome, with the patch, for the host to retry.
+Result<requests::StructuralOutcome, std::string> confirm_with_sidecar(
+    working_copy::WorkingCopy* copy, const std::filesystem::path& root, std::string_view path,
+    session::page::PageSession& session, session::types::PreparedWrite write,
+    sidecar::patch::SidecarPatch patch);
+
+// `confirm_with_sidecar` with an empty patch; answers the written source. A layout failure
+// (possible only through the write's own transitions) is reported as a failure although the
+// page was written.
+Result<std::string, std::string> confirm_prepared_write(working_copy::WorkingCopy* copy,
+                                                        const std::filesystem::path& root,
+                                                        std::string_view path,
+                                                        session::page::PageSession& session,
+                                                        session::types::PreparedWrite write);
 
 }  // namespace nolda::project::confirm

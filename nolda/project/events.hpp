@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "nolda/session/page.hpp"
+#include "nolda/sidecar/document.hpp"
 #include "nolda/tree/page.hpp"
 
 namespace nolda::project::events {
@@ -45,8 +46,8 @@ struct EntriesChanged {
 struct BoardsChanged {
   bool operator==(const BoardsChanged&) const = default;
 };
-// What observing `.nolda/layout.json` found is attached by the layout reader.
 struct LayoutChanged {
+  sidecar::document::SidecarObservation observation;  // what observing the file found
   bool operator==(const LayoutChanged&) const = default;
 };
 struct NodeIdsAdded {

@@ -20,6 +20,7 @@
 #include "nolda/project/read_only.hpp"
 #include "nolda/session/document.hpp"
 #include "nolda/session/prepare.hpp"
+#include "nolda/sidecar/document.hpp"
 
 namespace nolda::project {
 
@@ -183,6 +184,8 @@ Result<Project, ProjectError> Project::open(const std::filesystem::path& folder)
   Project project;
   project.root = NOLDA_TRY(canonical_root(folder));
   const std::filesystem::path& root = project.root;
+  // Nothing seen of the layout in an earlier opening of this folder counts for this one.
+  sidecar::document::forget_sidecar(root);
   project.config = NOLDA_TRY(config::load_project_config(root));
   auto settings = formatting::Config::load(root);
   if (!settings) {

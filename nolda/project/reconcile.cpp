@@ -16,6 +16,7 @@
 #include "nolda/project/kinds.hpp"
 #include "nolda/project/page_events.hpp"
 #include "nolda/project/project.hpp"
+#include "nolda/sidecar/document.hpp"
 
 namespace nolda::project {
 
@@ -293,7 +294,9 @@ Result<events::ProjectEvent, ProjectError> Project::reconcile(std::string_view p
   const Presence there = NOLDA_TRY(presence(*this, path));
 
   // 14. The layout sidecar.
-  if (path == ".nolda/layout.json") return ProjectEvent(events::LayoutChanged{});
+  if (path == ".nolda/layout.json") {
+    return ProjectEvent(events::LayoutChanged{sidecar::document::observe_sidecar(root)});
+  }
   // 15. Comments.
   constexpr std::string_view kComments = ".nolda/comments/";
   if (path.starts_with(kComments)) {
