@@ -92,7 +92,8 @@ std::string make_filled(std::string_view element) {
 }
 
 enum Shape : int { kFrame, kMid, kObjects, kArrays, kZeros, kNulls, kShapes };
-constexpr const char* kShapeNames[kShapes] = {"frame", "mid", "objects", "arrays", "zeros", "nulls"};
+constexpr const char* kShapeNames[kShapes] = {"frame",  "mid",   "objects",
+                                              "arrays", "zeros", "nulls"};
 
 std::string make_shape(int shape) {
   switch (shape) {
@@ -222,8 +223,9 @@ int peak(std::string_view shape_name, std::string_view reader) {
                                      : reader == "ordered"   ? read_ordered
                                                              : nullptr;
   if (shape == kShapes || read == nullptr) {
-    std::fprintf(stderr, "usage: json_bench --peak frame|mid|objects|arrays|zeros|nulls "
-                         "ours|rapidjson|ordered\n");
+    std::fprintf(stderr,
+                 "usage: json_bench --peak frame|mid|objects|arrays|zeros|nulls "
+                 "ours|rapidjson|ordered\n");
     return 2;
   }
   const std::string& text = input(shape);
@@ -231,11 +233,12 @@ int peak(std::string_view shape_name, std::string_view reader) {
   if (!read(text)) return 1;
   const long after = peak_kib();
   const double bytes = static_cast<double>(text.size());
-  std::printf("%s %s: input %zu bytes, peak %ld KiB before reading, %ld KiB after: "
-              "%.2f bytes per input byte in all, %.2f for the reading\n",
-              kShapeNames[shape], std::string(reader).c_str(), text.size(), before, after,
-              static_cast<double>(after) * 1024 / bytes,
-              static_cast<double>(after - before) * 1024 / bytes);
+  std::printf(
+      "%s %s: input %zu bytes, peak %ld KiB before reading, %ld KiB after: "
+      "%.2f bytes per input byte in all, %.2f for the reading\n",
+      kShapeNames[shape], std::string(reader).c_str(), text.size(), before, after,
+      static_cast<double>(after) * 1024 / bytes,
+      static_cast<double>(after - before) * 1024 / bytes);
   return 0;
 }
 

@@ -10,8 +10,7 @@ namespace nolda_app::server {
 using backend::ServerError;
 using backend::ServerFailure;
 
-std::vector<std::string> catch_up_held_pages(const backend::Host& host,
-                                             const nolda::json::Value& args) {
+std::vector<std::string> catch_up_held_pages(const backend::Host& host, nolda::json::View args) {
   std::vector<std::string> pages;
   backend::held::named_pages(args, pages);
   if (pages.empty()) return pages;

@@ -30,6 +30,7 @@ Position position_of_index(std::string_view text, std::size_t index) {
 }
 
 Result<Value, ReadError> parse(std::string_view text) {
+  if (auto refused = detail::refuse_long_text(text)) return fail(std::move(*refused));
   detail::Failure failure;
   detail::Parser parser(text, failure);
   Value value;
@@ -112,14 +113,14 @@ Result<double, Code> float_value(const char* start, const char* end, bool positi
   return value;
 }
 
-Value number_value(const Number& n) {
-  switch (n.kind) {
+tape::Tag number_tag(Kind kind) {
+  switch (kind) {
     case Kind::U64:
-      return Value(n.u);
+      return tape::Tag::U64;
     case Kind::I64:
-      return Value(n.i);
+      return tape::Tag::I64;
     default:
-      return Value(n.f);
+      return tape::Tag::F64;
   }
 }
 
@@ -169,6 +170,45 @@ const char* reason(Code code) {
       return "recursion limit exceeded";
   }
   return "expected value";
+}
+
+std::optional<ReadError> refuse_long_text(std::string_view text) {
+  if (text.size() <= tape::kTextLimit) return std::nullopt;
+  return ReadError{"JSON text longer than 256 MiB"};
+}
+
+Number number_at(const tape::Tape& t, std::uint32_t at) {
+  const std::uint32_t word = t.words[at];
+  const char* p = t.text.data() + tape::offset_of(word);
+  const char* end = t.text.data() + t.text.size();
+  // Integers were checked to fit their kind when the document was read.
+  const auto digits = [&] {
+    std::uint64_t value = 0;
+    for (; p < end && is_digit(*p); ++p) value = value * 10 + static_cast<std::uint64_t>(*p - '0');
+    return value;
+  };
+  Number n;
+  switch (tape::tag_of(word)) {
+    case tape::Tag::U64:
+      n.kind = Kind::U64;
+      n.u = digits();
+      return n;
+    case tape::Tag::I64:
+      n.kind = Kind::I64;
+      ++p;
+      n.i = static_cast<std::int64_t>(0 - digits());
+      return n;
+    default: {
+      // Floats take the reader's own steps again; the text was read once already, so
+      // they cannot fail.
+      Failure failure;
+      Parser parser(t.text.substr(tape::offset_of(word)), failure);
+      const bool positive = parser.peek() != '-';
+      if (!positive) parser.eat();
+      parser.parse_number(positive, n);
+      return n;
+    }
+  }
 }
 
 ReadError to_read_error(const Failure& failure, std::string_view text) {
@@ -433,33 +473,27 @@ bool Parser::parse_string(std::string& scratch, std::string_view& out) {
   }
 }
 
-bool Parser::parse_value(Value& out, bool keep_repeated) {
+bool Parser::read_value(tape::Tape& t) {
   int c = peek_ws();
   if (c < 0) return peek_error(Code::EofWhileParsingValue);
-  std::uint32_t at = static_cast<std::uint32_t>(std::min<std::size_t>(index(), 0xFFFFFFFFu));
+  const std::size_t at = index();
   switch (c) {
     case 'n':
       eat();
       if (!parse_ident("ull")) return false;
-      out = Value();
-      break;
+      t.words.push_back(tape::head(tape::Tag::Null, at));
+      return true;
     case 't':
       eat();
       if (!parse_ident("rue")) return false;
-      out = Value(true);
-      break;
+      t.words.push_back(tape::head(tape::Tag::True, at));
+      return true;
     case 'f':
       eat();
       if (!parse_ident("alse")) return false;
-      out = Value(false);
-      break;
-    case '-': {
-      eat();
-      Number n;
-      if (!parse_number(false, n)) return false;
-      out = number_value(n);
-      break;
-    }
+      t.words.push_back(tape::head(tape::Tag::False, at));
+      return true;
+    case '-':
     case '0':
     case '1':
     case '2':
@@ -470,39 +504,57 @@ bool Parser::parse_value(Value& out, bool keep_repeated) {
     case '7':
     case '8':
     case '9': {
+      const bool positive = c != '-';
+      if (!positive) eat();
       Number n;
-      if (!parse_number(true, n)) return false;
-      out = number_value(n);
-      break;
+      if (!parse_number(positive, n)) return false;
+      t.words.push_back(tape::head(number_tag(n.kind), at));
+      return true;
     }
     case '"': {
       eat();
       std::string_view s;
       if (!parse_string(scratch_, s)) return false;
-      out = Value(s);
-      break;
+      push_string(t, at, s);
+      return true;
     }
-    case '[':
+    case '[': {
       if (!enter()) return false;
       eat();
-      if (!parse_array(out, keep_repeated)) return false;
+      if (!read_array(t, at)) return false;
       leave();
-      break;
-    case '{':
+      return true;
+    }
+    case '{': {
       if (!enter()) return false;
       eat();
-      if (!parse_object(out, keep_repeated)) return false;
+      if (!read_object(t, at)) return false;
       leave();
-      break;
+      return true;
+    }
     default:
       return peek_error(Code::ExpectedSomeValue);
   }
-  out.set_offset(at);
-  return true;
 }
 
-bool Parser::parse_array(Value& out, bool keep_repeated) {
-  std::size_t base = stack_.size();
+void Parser::push_string(tape::Tape& t, std::size_t at, std::string_view s) const {
+  const auto length = static_cast<std::uint32_t>(s.size());
+  if (s.data() >= begin_ && s.data() <= end_) {
+    t.words.push_back(tape::head(tape::Tag::String, at));
+    t.words.push_back(length);
+    return;
+  }
+  t.words.push_back(tape::head(tape::Tag::EscapedString, at));
+  t.words.push_back(length);
+  const std::size_t bytes_at = t.words.size();
+  t.words.resize(bytes_at + tape::words_for(length), 0);
+  std::memcpy(t.words.data() + bytes_at, s.data(), s.size());
+}
+
+bool Parser::read_array(tape::Tape& t, std::size_t at) {
+  const std::size_t array = t.words.size();
+  t.words.push_back(tape::head(tape::Tag::Array, at));
+  t.words.push_back(0);
   bool first = true;
   for (;;) {
     int c = peek_ws();
@@ -521,26 +573,22 @@ bool Parser::parse_array(Value& out, bool keep_repeated) {
       return peek_error(Code::ExpectedListCommaOrEnd);
     }
     first = false;
-    Value element;
-    if (!parse_value(element, keep_repeated)) return false;
-    stack_.push_back(std::move(element));
+    if (!read_value(t)) return false;
   }
-  Array items;
-  items.reserve(stack_.size() - base);
-  for (std::size_t i = base; i < stack_.size(); ++i) items.push_back(std::move(stack_[i]));
-  stack_.resize(base);
-  out = Value(std::move(items));
+  if (first) {
+    t.words.resize(array);
+    t.words.push_back(tape::head(tape::Tag::EmptyArray, at));
+  } else {
+    t.words[array + 1] = static_cast<std::uint32_t>(t.words.size());
+  }
   return true;
 }
 
-bool Parser::parse_object(Value& out, bool keep_repeated) {
-  // Members gather on a stack shared by all levels and become the object, with its
-  // exact size, at the closing brace. A repeated key is looked for among the members
-  // gathered so far; past a handful of them the members move into the object early,
-  // whose index then finds repeats.
-  constexpr std::size_t kGather = 16;
-  std::size_t base = members_.size();
-  std::optional<Object> large;
+bool Parser::read_object(tape::Tape& t, std::size_t at) {
+  const auto object = static_cast<std::uint32_t>(t.words.size());
+  t.words.push_back(tape::head(tape::Tag::Object, at));
+  t.words.push_back(0);
+  ObjectKeys keys{object, gathered_.size()};
   bool first = true;
   for (;;) {
     int c = peek_ws();
@@ -562,58 +610,108 @@ bool Parser::parse_object(Value& out, bool keep_repeated) {
       if (c < 0) return peek_error(Code::EofWhileParsingValue);
       return peek_error(Code::KeyMustBeAString);
     }
+    const std::size_t key_at = index();
     eat();
     std::string_view k;
     if (!parse_string(scratch_, k)) return false;
-    std::string key(k);
+    const auto key = static_cast<std::uint32_t>(t.words.size());
+    push_string(t, key_at, k);
     if (!parse_object_colon()) return false;
-    Value value;
-    if (!parse_value(value, keep_repeated)) return false;
-    if (large) {
-      large->set(std::move(key), std::move(value));
-      continue;
-    }
-    std::uint64_t h = 0;
-    if (!keep_repeated) {
-      h = hash_bytes(key);
-      bool replaced = false;
-      for (std::size_t i = base; i < members_.size(); ++i) {
-        if (key_hashes_[i] == h && members_[i].key == key) {
-          members_[i].value = std::move(value);
-          replaced = true;
-          break;
-        }
-      }
-      if (replaced) continue;
-    }
-    members_.push_back(Member{std::move(key), std::move(value)});
-    key_hashes_.push_back(h);
-    if (!keep_repeated && members_.size() - base > kGather) {
-      std::vector<Member> gathered;
-      gathered.reserve(2 * kGather);
-      for (std::size_t i = base; i < members_.size(); ++i)
-        gathered.push_back(std::move(members_[i]));
-      members_.resize(base);
-      key_hashes_.resize(base);
-      large = Object::from_distinct(std::move(gathered));
-    }
+    if (!read_value(t)) return false;
+    if (!t.keeps_repeated) settle_key(t, keys, key);
   }
-  if (large) {
-    out = Value(std::move(*large));
-    return true;
-  }
-  std::vector<Member> gathered;
-  gathered.reserve(members_.size() - base);
-  for (std::size_t i = base; i < members_.size(); ++i) gathered.push_back(std::move(members_[i]));
-  members_.resize(base);
-  key_hashes_.resize(base);
-  if (keep_repeated) {
-    Object object;
-    for (auto& m : gathered) object.append_repeated(std::move(m.key), std::move(m.value));
-    out = Value(std::move(object));
+  gathered_.resize(keys.base);
+  if (first) {
+    t.words.resize(object);
+    t.words.push_back(tape::head(tape::Tag::EmptyObject, at));
   } else {
-    out = Value(Object::from_distinct(std::move(gathered)));
+    t.words[object + 1] =
+        static_cast<std::uint32_t>(t.words.size()) | (keys.index != nullptr ? tape::kIndexed : 0);
   }
+  return true;
+}
+
+namespace {
+
+// Puts `key` into the open-addressed `slots` (a power of two in size).
+void index_key(std::vector<std::uint32_t>& slots, std::uint64_t hash, std::uint32_t key) {
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
+    if (slots[s] == 0) {
+      slots[s] = key;
+      return;
+    }
+  }
+}
+
+// Slots for `keys` keys: at least twice as many.
+std::size_t slot_count(std::size_t keys) {
+  std::size_t n = 16;
+  while (n < keys * 2) n *= 2;
+  return n;
+}
+
+}  // namespace
+
+void Parser::settle_key(tape::Tape& t, ObjectKeys& keys, std::uint32_t key) {
+  const std::string_view name = tape::string_at(t, key);
+  const std::uint64_t hash = hash_bytes(name);
+  std::uint32_t earlier = 0;
+  if (keys.index == nullptr) {
+    for (std::size_t i = keys.base; i < gathered_.size(); ++i) {
+      if (gathered_[i].hash == hash && tape::string_at(t, gathered_[i].word) == name) {
+        earlier = gathered_[i].word;
+        break;
+      }
+    }
+    if (earlier == 0) {
+      gathered_.push_back(GatheredKey{hash, key});
+      const std::size_t count = gathered_.size() - keys.base;
+      if (count > tape::kIndexThreshold) {
+        keys.index = &t.indexes[keys.object];
+        keys.index->assign(slot_count(count), 0);
+        keys.indexed = count;
+        for (std::size_t i = keys.base; i < gathered_.size(); ++i)
+          index_key(*keys.index, gathered_[i].hash, gathered_[i].word);
+        gathered_.resize(keys.base);
+      }
+      return;
+    }
+  } else {
+    std::vector<std::uint32_t>& slots = *keys.index;
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
+      if (slots[s] == 0) break;
+      if (tape::string_at(t, slots[s]) == name) {
+        earlier = slots[s];
+        break;
+      }
+    }
+    if (earlier == 0) {
+      index_key(slots, hash, key);
+      if (++keys.indexed * 2 > slots.size()) {
+        std::vector<std::uint32_t> grown(slots.size() * 2, 0);
+        for (std::uint32_t k : slots)
+          if (k != 0) index_key(grown, hash_bytes(tape::string_at(t, k)), k);
+        slots = std::move(grown);
+      }
+      return;
+    }
+  }
+  // A repeated key: the later member is not seen, and the first takes its value.
+  t.words[key + 1] |= tape::kShadowed;
+  t.words[earlier + 1] |= tape::kReplaced;
+  t.replaced[earlier] = tape::next(t, key);
+}
+
+bool Parser::parse_value(Value& out, bool keep_repeated) {
+  scratch_tape_.text = text();
+  scratch_tape_.words.clear();
+  scratch_tape_.keeps_repeated = keep_repeated;
+  scratch_tape_.replaced.clear();
+  scratch_tape_.indexes.clear();
+  if (!read_value(scratch_tape_)) return false;
+  out = tape::to_value(scratch_tape_, 0);
   return true;
 }
 

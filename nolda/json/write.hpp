@@ -17,16 +17,17 @@
 #include <string_view>
 
 #include "nolda/core/result.hpp"
+#include "nolda/json/document.hpp"
 #include "nolda/json/value.hpp"
 
 namespace nolda::json {
 
-// The compact text of `value`.
-Outcome<std::string> to_compact(const Value& value);
+// The compact text of `value` (a built `Value` or a document's value).
+Outcome<std::string> to_compact(View value);
 // Appends the compact text of `value` to `out`; on failure `out` holds a partial text.
-Result<void, Error> write_compact(const Value& value, std::string& out);
+Result<void, Error> write_compact(View value, std::string& out);
 // The canonical text of `value`, trailing newline included.
-Outcome<std::string> to_canonical(const Value& value);
+Outcome<std::string> to_canonical(View value);
 
 // The shortest text that reads back as `f`, in the float form above ("NaN", "inf" and
 // "-inf" for the floats that cannot be written, as failure sentences show them).
