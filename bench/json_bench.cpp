@@ -14,7 +14,7 @@
 //
 // `json_bench --peak SHAPE READER` reads one document once instead and prints the
 // process's peak resident memory before and after reading, in KiB and per input byte
-// (READER: ours, rapidjson or ordered).
+// (READER: ours, value (our `parse` into a `Value`), rapidjson or ordered).
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 
+#include "nolda/json/document.hpp"
 #include "nolda/json/read.hpp"
 #include "nolda/json/write.hpp"
 
@@ -124,8 +125,15 @@ void label(benchmark::State& state, const std::string& text) {
   state.SetLabel(kShapeNames[state.range(0)]);
 }
 
-// Each reader reads `text` once and says whether it read.
+// Each reader reads `text` once and says whether it read. Ours reads a document (what
+// a frame is read into), or a `Value` (the tree values built in code use).
 bool read_ours(const std::string& text) {
+  auto d = nolda::json::Document::parse_borrowed(text);
+  benchmark::DoNotOptimize(d);
+  return d.has_value();
+}
+
+bool read_ours_value(const std::string& text) {
   auto v = nolda::json::parse(text);
   benchmark::DoNotOptimize(v);
   return v.has_value();
@@ -153,10 +161,24 @@ void BM_Read(benchmark::State& state) {
 }
 
 void BM_ReadOurs(benchmark::State& state) { BM_Read<read_ours>(state); }
+void BM_ReadOursValue(benchmark::State& state) { BM_Read<read_ours_value>(state); }
 void BM_ReadNlohmannOrdered(benchmark::State& state) { BM_Read<read_ordered>(state); }
 void BM_ReadRapidjson(benchmark::State& state) { BM_Read<read_rapidjson>(state); }
 
 void BM_WriteOurs(benchmark::State& state) {
+  const std::string& text = input(static_cast<int>(state.range(0)));
+  auto d = *nolda::json::Document::parse_borrowed(text);
+  std::size_t written = 0;
+  for (auto _ : state) {
+    auto out = nolda::json::to_compact(d.root());
+    written = out->size();
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["written"] = static_cast<double>(written);
+  label(state, text);
+}
+
+void BM_WriteOursValue(benchmark::State& state) {
   const std::string& text = input(static_cast<int>(state.range(0)));
   auto v = *nolda::json::parse(text);
   std::size_t written = 0;
@@ -202,9 +224,11 @@ void frame_shapes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_ReadOurs)->Apply(all_shapes);
+BENCHMARK(BM_ReadOursValue)->Apply(frame_shapes);
 BENCHMARK(BM_ReadNlohmannOrdered)->Apply(all_shapes);
 BENCHMARK(BM_ReadRapidjson)->Apply(all_shapes);
 BENCHMARK(BM_WriteOurs)->Apply(frame_shapes);
+BENCHMARK(BM_WriteOursValue)->Apply(frame_shapes);
 BENCHMARK(BM_WriteNlohmannOrdered)->Apply(frame_shapes);
 BENCHMARK(BM_WriteRapidjson)->Apply(frame_shapes);
 
@@ -219,13 +243,14 @@ int peak(std::string_view shape_name, std::string_view reader) {
   int shape = 0;
   while (shape < kShapes && shape_name != kShapeNames[shape]) ++shape;
   bool (*read)(const std::string&) = reader == "ours"        ? read_ours
+                                     : reader == "value"     ? read_ours_value
                                      : reader == "rapidjson" ? read_rapidjson
                                      : reader == "ordered"   ? read_ordered
                                                              : nullptr;
   if (shape == kShapes || read == nullptr) {
     std::fprintf(stderr,
                  "usage: json_bench --peak frame|mid|objects|arrays|zeros|nulls "
-                 "ours|rapidjson|ordered\n");
+                 "ours|value|rapidjson|ordered\n");
     return 2;
   }
   const std::string& text = input(shape);

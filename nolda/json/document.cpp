@@ -1,5 +1,11 @@
 #include "nolda/json/document.hpp"
 
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -12,6 +18,27 @@ namespace nolda::json {
 // The compact form
 
 namespace tape {
+
+void Words::grow(std::size_t at_least) {
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  const std::size_t capacity = std::max<std::size_t>({at_least, capacity_ * 2, 64});
+  std::size_t bytes = capacity * sizeof(std::uint32_t);
+  std::uint32_t* block = nullptr;
+  if (bytes >= kHugePage) {
+    bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    block = static_cast<std::uint32_t*>(std::aligned_alloc(kHugePage, bytes));
+    // Only advice: without huge pages the block is used as it is.
+    if (block != nullptr) (void)::madvise(block, bytes, MADV_HUGEPAGE);
+  } else {
+    block = static_cast<std::uint32_t*>(std::malloc(bytes));
+  }
+  if (block == nullptr) throw std::bad_alloc();
+  std::unique_ptr<std::uint32_t[], Free> grown(block);
+  // The pages past the words kept are not touched until they are written.
+  if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_ * sizeof(std::uint32_t));
+  data_ = std::move(grown);
+  capacity_ = capacity;
+}
 
 std::uint32_t find(const Tape& t, std::uint32_t at, std::string_view key) {
   if (tag_of(t.words[at]) != Tag::Object) return 0;
@@ -370,9 +397,10 @@ std::string_view Document::text() const {
 Result<void, ReadError> Document::read_into(Data& data, std::string_view text) {
   if (auto refused = detail::refuse_long_text(text)) return fail(std::move(*refused));
   data.tape.text = text;
-  // A value takes at most as many words as its text has bytes, so the words never move;
-  // the pages of the room left over are never touched.
-  data.tape.words.reserve(text.size() + 1);
+  // A value takes at most as many words as its text has bytes (and an array or object
+  // still open one more), so the words never move; the pages of the room left over are
+  // never touched.
+  data.tape.words.reserve_more(text.size() + detail::kDepthBudget + 1);
   detail::Failure failure;
   detail::Parser parser(text, failure);
   if (!parser.read_value(data.tape)) return fail(detail::to_read_error(failure, text));

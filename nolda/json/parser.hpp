@@ -162,8 +162,12 @@ class Parser {
   inline bool parse_exponent(bool nonzero, bool& vanishes);
   bool parse_escape(std::string& scratch);
   bool decode_hex(std::uint32_t& out);
-  bool read_array(tape::Tape& tape, std::size_t at);
-  bool read_object(tape::Tape& tape, std::size_t at);
+  // At the first letter of `word`: the literal, or the failure its letters give.
+  bool read_literal(std::string_view word, tape::Tag tag, tape::Tape& tape);
+  // At a number's first byte.
+  bool read_number(tape::Tape& tape, std::size_t at);
+  // At a key's opening quote: the key, then its colon; `key` is its word.
+  bool read_key(tape::Tape& tape, std::uint32_t& key);
   // Appends the string or key just read (`s`, a view of the text or of the scratch
   // buffer) whose opening quote is at `at`.
   void push_string(tape::Tape& tape, std::size_t at, std::string_view s) const;
@@ -175,6 +179,7 @@ class Parser {
     std::size_t base;
     std::vector<std::uint32_t>* index = nullptr;
     std::size_t indexed = 0;  // keys in the index
+    std::uint64_t seen = 0;   // a bit for each key gathered
   };
   // After the member whose key is at `key` was read: finds an earlier member of the
   // same key and lets the later one give it its value.
@@ -188,9 +193,11 @@ class Parser {
   Failure& failure_;
   int depth_ = kDepthBudget;
   std::string scratch_;
-  // The keys of the objects being read that have no index yet, innermost last.
+  // The keys of the objects being read that have no index yet, innermost last: each
+  // key's first eight bytes (zeros past its end), its length and its word.
   struct GatheredKey {
-    std::uint64_t hash;
+    std::uint64_t head;
+    std::uint32_t size;
     std::uint32_t word;
   };
   std::vector<GatheredKey> gathered_;

@@ -474,67 +474,192 @@ bool Parser::parse_string(std::string& scratch, std::string_view& out) {
 }
 
 bool Parser::read_value(tape::Tape& t) {
-  int c = peek_ws();
-  if (c < 0) return peek_error(Code::EofWhileParsingValue);
-  const std::size_t at = index();
-  switch (c) {
-    case 'n':
-      eat();
-      if (!parse_ident("ull")) return false;
-      t.words.push_back(tape::head(tape::Tag::Null, at));
-      return true;
-    case 't':
-      eat();
-      if (!parse_ident("rue")) return false;
-      t.words.push_back(tape::head(tape::Tag::True, at));
-      return true;
-    case 'f':
-      eat();
-      if (!parse_ident("alse")) return false;
-      t.words.push_back(tape::head(tape::Tag::False, at));
-      return true;
-    case '-':
-    case '0':
-    case '1':
-    case '2':
-    case '3':
-    case '4':
-    case '5':
-    case '6':
-    case '7':
-    case '8':
-    case '9': {
-      const bool positive = c != '-';
-      if (!positive) eat();
-      Number n;
-      if (!parse_number(positive, n)) return false;
-      t.words.push_back(tape::head(number_tag(n.kind), at));
-      return true;
+  // The arrays and objects open around the value being read, innermost last; an
+  // object's entry has the key of its member being read.
+  struct Open {
+    std::uint32_t header;
+    bool object;
+    std::uint32_t key;
+    ObjectKeys keys;
+  };
+  Open open[kDepthBudget];
+  int opened = 0;
+  for (;;) {
+    // A value, whitespace first.
+    int c = peek_ws();
+    if (c < 0) return peek_error(Code::EofWhileParsingValue);
+    const std::size_t at = index();
+    switch (c) {
+      case 'n':
+        if (!read_literal("null", tape::Tag::Null, t)) return false;
+        break;
+      case 't':
+        if (!read_literal("true", tape::Tag::True, t)) return false;
+        break;
+      case 'f':
+        if (!read_literal("false", tape::Tag::False, t)) return false;
+        break;
+      case '"': {
+        eat();
+        std::string_view s;
+        if (!parse_string(scratch_, s)) return false;
+        push_string(t, at, s);
+        break;
+      }
+      case '[': {
+        if (!enter()) return false;
+        eat();
+        c = peek_ws();
+        if (c == ']') {
+          eat();
+          leave();
+          t.words.push_back(tape::head(tape::Tag::EmptyArray, at));
+          break;
+        }
+        if (c < 0) return peek_error(Code::EofWhileParsingList);
+        open[opened++] = Open{static_cast<std::uint32_t>(t.words.size()), false, 0, {}};
+        t.words.push_back(tape::head(tape::Tag::Array, at));
+        t.words.push_back(0);
+        continue;  // to the first element
+      }
+      case '{': {
+        if (!enter()) return false;
+        eat();
+        c = peek_ws();
+        if (c == '}') {
+          eat();
+          leave();
+          t.words.push_back(tape::head(tape::Tag::EmptyObject, at));
+          break;
+        }
+        if (c < 0) return peek_error(Code::EofWhileParsingObject);
+        if (c != '"') return peek_error(Code::KeyMustBeAString);
+        const auto header = static_cast<std::uint32_t>(t.words.size());
+        Open& o = open[opened++];
+        o = Open{header, true, 0, ObjectKeys{header, gathered_.size()}};
+        t.words.push_back(tape::head(tape::Tag::Object, at));
+        t.words.push_back(0);
+        if (!read_key(t, o.key)) return false;
+        continue;  // to the first member's value
+      }
+      default:
+        if (c == '-' || is_digit(c)) {
+          if (!read_number(t, at)) return false;
+          break;
+        }
+        return peek_error(Code::ExpectedSomeValue);
     }
-    case '"': {
+
+    // After a value: close the containers that end here, then on to the next value.
+    for (;;) {
+      if (opened == 0) return true;
+      Open& o = open[opened - 1];
+      if (!o.object) {
+        c = peek_ws();
+        if (c == ']') {
+          eat();
+          leave();
+          t.words[o.header + 1] = static_cast<std::uint32_t>(t.words.size());
+          --opened;
+          continue;
+        }
+        if (c != ',')
+          return peek_error(c < 0 ? Code::EofWhileParsingList : Code::ExpectedListCommaOrEnd);
+        eat();
+        c = peek_ws();
+        if (c == ']') return peek_error(Code::TrailingComma);
+        if (c < 0) return peek_error(Code::EofWhileParsingValue);
+        break;
+      }
+      if (!t.keeps_repeated) settle_key(t, o.keys, o.key);
+      c = peek_ws();
+      if (c == '}') {
+        eat();
+        leave();
+        gathered_.resize(o.keys.base);
+        t.words[o.header + 1] = static_cast<std::uint32_t>(t.words.size()) |
+                                (o.keys.index != nullptr ? tape::kIndexed : 0);
+        --opened;
+        continue;
+      }
+      if (c != ',')
+        return peek_error(c < 0 ? Code::EofWhileParsingObject : Code::ExpectedObjectCommaOrEnd);
       eat();
-      std::string_view s;
-      if (!parse_string(scratch_, s)) return false;
-      push_string(t, at, s);
-      return true;
+      c = peek_ws();
+      if (c != '"') {
+        if (c == '}') return peek_error(Code::TrailingComma);
+        if (c < 0) return peek_error(Code::EofWhileParsingValue);
+        return peek_error(Code::KeyMustBeAString);
+      }
+      if (!read_key(t, o.key)) return false;
+      break;
     }
-    case '[': {
-      if (!enter()) return false;
-      eat();
-      if (!read_array(t, at)) return false;
-      leave();
-      return true;
-    }
-    case '{': {
-      if (!enter()) return false;
-      eat();
-      if (!read_object(t, at)) return false;
-      leave();
-      return true;
-    }
-    default:
-      return peek_error(Code::ExpectedSomeValue);
   }
+}
+
+bool Parser::read_literal(std::string_view word, tape::Tag tag, tape::Tape& t) {
+  const std::size_t at = index();
+  if (static_cast<std::size_t>(end_ - p_) >= word.size() &&
+      std::memcmp(p_, word.data(), word.size()) == 0) {
+    p_ += word.size();
+  } else {
+    eat();
+    if (!parse_ident(word.substr(1))) return false;
+  }
+  t.words.push_back(tape::head(tag, at));
+  return true;
+}
+
+bool Parser::read_number(tape::Tape& t, std::size_t at) {
+  // Most numbers are short: their kind is plain from their digits, and a float whose
+  // magnitude stays far below a double's largest is read only when asked for. Anything
+  // else (and every failure) takes the reader's full steps from the start again.
+  const char* p = p_;
+  const bool positive = *p != '-';
+  if (!positive) ++p;
+  const char* digits = p;
+  while (p < end_ && is_digit(*p)) ++p;
+  const std::ptrdiff_t n = p - digits;
+  bool plain = n > 0 && n <= 18 && (*digits != '0' || n == 1);
+  bool is_float = false;
+  if (plain && p < end_ && *p == '.') {
+    const char* fraction = ++p;
+    while (p < end_ && is_digit(*p)) ++p;
+    plain = p > fraction;
+    is_float = true;
+  }
+  if (plain && p < end_ && (*p == 'e' || *p == 'E')) {
+    ++p;
+    const bool grows = p == end_ || *p != '-';
+    if (p < end_ && (*p == '+' || *p == '-')) ++p;
+    const char* exponent = p;
+    std::ptrdiff_t e = 0;
+    while (p < end_ && is_digit(*p) && p - exponent < 4) e = e * 10 + (*p++ - '0');
+    plain = p > exponent && (p == end_ || !is_digit(*p)) && (!grows || n + e <= 300);
+    is_float = true;
+  }
+  if (plain && !is_float && !positive && n == 1 && *digits == '0') plain = false;  // -0
+  if (plain) {
+    p_ = p;
+    const tape::Tag tag = is_float ? tape::Tag::F64 : positive ? tape::Tag::U64 : tape::Tag::I64;
+    t.words.push_back(tape::head(tag, at));
+    return true;
+  }
+  if (!positive) eat();
+  Number number;
+  if (!parse_number(positive, number)) return false;
+  t.words.push_back(tape::head(number_tag(number.kind), at));
+  return true;
+}
+
+bool Parser::read_key(tape::Tape& t, std::uint32_t& key) {
+  const std::size_t at = index();
+  eat();
+  std::string_view s;
+  if (!parse_string(scratch_, s)) return false;
+  key = static_cast<std::uint32_t>(t.words.size());
+  push_string(t, at, s);
+  return parse_object_colon();
 }
 
 void Parser::push_string(tape::Tape& t, std::size_t at, std::string_view s) const {
@@ -546,89 +671,7 @@ void Parser::push_string(tape::Tape& t, std::size_t at, std::string_view s) cons
   }
   t.words.push_back(tape::head(tape::Tag::EscapedString, at));
   t.words.push_back(length);
-  const std::size_t bytes_at = t.words.size();
-  t.words.resize(bytes_at + tape::words_for(length), 0);
-  std::memcpy(t.words.data() + bytes_at, s.data(), s.size());
-}
-
-bool Parser::read_array(tape::Tape& t, std::size_t at) {
-  const std::size_t array = t.words.size();
-  t.words.push_back(tape::head(tape::Tag::Array, at));
-  t.words.push_back(0);
-  bool first = true;
-  for (;;) {
-    int c = peek_ws();
-    if (c == ']') {
-      eat();
-      break;
-    }
-    if (c == ',' && !first) {
-      eat();
-      c = peek_ws();
-      if (c == ']') return peek_error(Code::TrailingComma);
-      if (c < 0) return peek_error(Code::EofWhileParsingValue);
-    } else if (c < 0) {
-      return peek_error(Code::EofWhileParsingList);
-    } else if (!first) {
-      return peek_error(Code::ExpectedListCommaOrEnd);
-    }
-    first = false;
-    if (!read_value(t)) return false;
-  }
-  if (first) {
-    t.words.resize(array);
-    t.words.push_back(tape::head(tape::Tag::EmptyArray, at));
-  } else {
-    t.words[array + 1] = static_cast<std::uint32_t>(t.words.size());
-  }
-  return true;
-}
-
-bool Parser::read_object(tape::Tape& t, std::size_t at) {
-  const auto object = static_cast<std::uint32_t>(t.words.size());
-  t.words.push_back(tape::head(tape::Tag::Object, at));
-  t.words.push_back(0);
-  ObjectKeys keys{object, gathered_.size()};
-  bool first = true;
-  for (;;) {
-    int c = peek_ws();
-    if (c == '}') {
-      eat();
-      break;
-    }
-    if (c == ',' && !first) {
-      eat();
-      c = peek_ws();
-    } else if (c < 0) {
-      return peek_error(Code::EofWhileParsingObject);
-    } else if (!first) {
-      return peek_error(Code::ExpectedObjectCommaOrEnd);
-    }
-    first = false;
-    if (c != '"') {
-      if (c == '}') return peek_error(Code::TrailingComma);
-      if (c < 0) return peek_error(Code::EofWhileParsingValue);
-      return peek_error(Code::KeyMustBeAString);
-    }
-    const std::size_t key_at = index();
-    eat();
-    std::string_view k;
-    if (!parse_string(scratch_, k)) return false;
-    const auto key = static_cast<std::uint32_t>(t.words.size());
-    push_string(t, key_at, k);
-    if (!parse_object_colon()) return false;
-    if (!read_value(t)) return false;
-    if (!t.keeps_repeated) settle_key(t, keys, key);
-  }
-  gathered_.resize(keys.base);
-  if (first) {
-    t.words.resize(object);
-    t.words.push_back(tape::head(tape::Tag::EmptyObject, at));
-  } else {
-    t.words[object + 1] =
-        static_cast<std::uint32_t>(t.words.size()) | (keys.index != nullptr ? tape::kIndexed : 0);
-  }
-  return true;
+  std::memcpy(t.words.append(tape::words_for(length)), s.data(), s.size());
 }
 
 namespace {
@@ -655,29 +698,42 @@ std::size_t slot_count(std::size_t keys) {
 
 void Parser::settle_key(tape::Tape& t, ObjectKeys& keys, std::uint32_t key) {
   const std::string_view name = tape::string_at(t, key);
-  const std::uint64_t hash = hash_bytes(name);
   std::uint32_t earlier = 0;
   if (keys.index == nullptr) {
-    for (std::size_t i = keys.base; i < gathered_.size(); ++i) {
-      if (gathered_[i].hash == hash && tape::string_at(t, gathered_[i].word) == name) {
-        earlier = gathered_[i].word;
-        break;
+    // A handful of keys are told apart by their length and first eight bytes (which is
+    // all of most keys), and a bit each in a mask finds most new keys without a look.
+    GatheredKey gathered{0, static_cast<std::uint32_t>(name.size()), key};
+    std::memcpy(&gathered.head, name.data(), std::min<std::size_t>(name.size(), 8));
+    const std::uint64_t bit = std::uint64_t{1}
+                              << (((gathered.head ^ name.size()) * 0x9E3779B97F4A7C15ull) >> 58);
+    if ((keys.seen & bit) != 0) {
+      for (std::size_t i = keys.base; i < gathered_.size(); ++i) {
+        const GatheredKey& g = gathered_[i];
+        if (g.head == gathered.head && g.size == gathered.size &&
+            (g.size <= 8 || tape::string_at(t, g.word) == name)) {
+          earlier = g.word;
+          break;
+        }
       }
     }
     if (earlier == 0) {
-      gathered_.push_back(GatheredKey{hash, key});
+      keys.seen |= bit;
+      gathered_.push_back(gathered);
       const std::size_t count = gathered_.size() - keys.base;
       if (count > tape::kIndexThreshold) {
         keys.index = &t.indexes[keys.object];
         keys.index->assign(slot_count(count), 0);
         keys.indexed = count;
-        for (std::size_t i = keys.base; i < gathered_.size(); ++i)
-          index_key(*keys.index, gathered_[i].hash, gathered_[i].word);
+        for (std::size_t i = keys.base; i < gathered_.size(); ++i) {
+          const std::uint32_t word = gathered_[i].word;
+          index_key(*keys.index, hash_bytes(tape::string_at(t, word)), word);
+        }
         gathered_.resize(keys.base);
       }
       return;
     }
   } else {
+    const std::uint64_t hash = hash_bytes(name);
     std::vector<std::uint32_t>& slots = *keys.index;
     const std::size_t mask = slots.size() - 1;
     for (std::size_t s = hash & mask;; s = (s + 1) & mask) {

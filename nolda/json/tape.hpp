@@ -31,7 +31,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -80,9 +82,52 @@ inline std::uint32_t offset_of(std::uint32_t word) { return word >> kTagBits; }
 // Words holding `n` bytes.
 inline std::uint32_t words_for(std::uint32_t n) { return (n + 3) / 4; }
 
+// The words of a tape in one block, room for more taken ahead: a document reserves what
+// its text can need at most, and the pages it does not use are never touched.
+class Words {
+ public:
+  std::uint32_t* data() { return data_.get(); }
+  const std::uint32_t* data() const { return data_.get(); }
+  std::size_t size() const { return size_; }
+  std::uint32_t& operator[](std::size_t i) { return data_[i]; }
+  std::uint32_t operator[](std::size_t i) const { return data_[i]; }
+
+  void push_back(std::uint32_t word) {
+    if (size_ == capacity_) grow(size_ + 1);
+    data_[size_++] = word;
+  }
+  // Room for `n` more words.
+  void reserve_more(std::size_t n) {
+    if (capacity_ - size_ < n) grow(size_ + n);
+  }
+  // Appends `n` words, zeroed.
+  std::uint32_t* append(std::size_t n) {
+    reserve_more(n);
+    std::uint32_t* at = data_.get() + size_;
+    std::memset(at, 0, n * sizeof(std::uint32_t));
+    size_ += n;
+    return at;
+  }
+  void shrink(std::size_t n) { size_ = n; }
+  void clear() { size_ = 0; }
+
+ private:
+  // Moves the words into a block of at least `at_least` words. A block of megabytes is
+  // asked for in huge pages: a large document is written once, front to back, and
+  // touching a fresh page costs more than filling it.
+  void grow(std::size_t at_least);
+
+  struct Free {
+    void operator()(std::uint32_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<std::uint32_t[], Free> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
 struct Tape {
   std::string_view text;
-  std::vector<std::uint32_t> words;
+  Words words;
   bool keeps_repeated = false;
   // For each `kReplaced` key word: the word of the value its key took last.
   std::unordered_map<std::uint32_t, std::uint32_t> replaced;
