@@ -935,9 +935,11 @@ requires std::same_as<Found, std::optional<View>> Result<T, ReadError> from_valu
 Result<Elements, ReadError> elements_of(View v);
 
 // Decodes `T` from JSON text in one pass, with positions; text after the value other
-// than whitespace is "trailing characters".
+// than whitespace is "trailing characters", and text longer than 256 MiB is refused
+// whole, as `parse` refuses it.
 template <class T>
 Result<T, ReadError> from_text(std::string_view text) {
+  if (auto refused = detail::refuse_long_text(text)) return fail(std::move(*refused));
   detail::Failure failure;
   detail::Parser parser(text, failure);
   detail::TextSource source(parser);
