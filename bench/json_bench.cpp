@@ -194,10 +194,13 @@ void BM_WriteOursValue(benchmark::State& state) {
 void BM_WriteNlohmannOrdered(benchmark::State& state) {
   const std::string& text = input(static_cast<int>(state.range(0)));
   auto v = nlohmann::ordered_json::parse(text);
+  std::size_t written = 0;
   for (auto _ : state) {
     std::string out = v.dump();
+    written = out.size();
     benchmark::DoNotOptimize(out);
   }
+  state.counters["written"] = static_cast<double>(written);
   label(state, text);
 }
 

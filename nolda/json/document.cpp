@@ -21,10 +21,13 @@ namespace tape {
 
 void Words::grow(std::size_t at_least) {
   constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  // Smaller blocks come from the heap, which hands a freed one out again without
+  // touching fresh pages (the allocator maps blocks this large afresh each time).
+  constexpr std::size_t kMappedBlock = std::size_t{32} << 20;
   const std::size_t capacity = std::max<std::size_t>({at_least, capacity_ * 2, 64});
   std::size_t bytes = capacity * sizeof(std::uint32_t);
   std::uint32_t* block = nullptr;
-  if (bytes >= kHugePage) {
+  if (bytes >= kMappedBlock) {
     bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
     block = static_cast<std::uint32_t*>(std::aligned_alloc(kHugePage, bytes));
     // Only advice: without huge pages the block is used as it is.

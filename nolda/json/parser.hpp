@@ -184,6 +184,8 @@ class Parser {
   // After the member whose key is at `key` was read: finds an earlier member of the
   // same key and lets the later one give it its value.
   void settle_key(tape::Tape& tape, ObjectKeys& keys, std::uint32_t key);
+  // The first eight bytes of the key `name` (zeros past its end), as read into `tape`.
+  std::uint64_t key_head(const tape::Tape& tape, std::string_view name) const;
   bool ignore_str();
   bool ignore_integer();
 

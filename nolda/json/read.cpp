@@ -696,14 +696,30 @@ std::size_t slot_count(std::size_t keys) {
 
 }  // namespace
 
+std::uint64_t Parser::key_head(const tape::Tape& t, std::string_view name) const {
+  // The key was read before its value, so eight bytes from its start can usually be
+  // loaded whole (from the text, or from the words of a decoded key), which spares the
+  // stall of a load just after a narrower store.
+  const char* limit = name.data() >= begin_ && name.data() <= end_
+                          ? end_
+                          : reinterpret_cast<const char*>(t.words.data() + t.words.size());
+  std::uint64_t head = 0;
+  if (limit - name.data() >= 8) {
+    head = load8(name.data());
+    if (name.size() < 8) head &= (std::uint64_t{1} << (8 * name.size())) - 1;
+  } else {
+    std::memcpy(&head, name.data(), std::min<std::size_t>(name.size(), 8));
+  }
+  return head;
+}
+
 void Parser::settle_key(tape::Tape& t, ObjectKeys& keys, std::uint32_t key) {
   const std::string_view name = tape::string_at(t, key);
   std::uint32_t earlier = 0;
   if (keys.index == nullptr) {
     // A handful of keys are told apart by their length and first eight bytes (which is
     // all of most keys), and a bit each in a mask finds most new keys without a look.
-    GatheredKey gathered{0, static_cast<std::uint32_t>(name.size()), key};
-    std::memcpy(&gathered.head, name.data(), std::min<std::size_t>(name.size(), 8));
+    GatheredKey gathered{key_head(t, name), static_cast<std::uint32_t>(name.size()), key};
     const std::uint64_t bit = std::uint64_t{1}
                               << (((gathered.head ^ name.size()) * 0x9E3779B97F4A7C15ull) >> 58);
     if ((keys.seen & bit) != 0) {

@@ -1,5 +1,7 @@
 #include "nolda/json/write.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -246,9 +248,31 @@ class Writer {
   Error error_;
 };
 
+// Asks for the room of a large output in huge pages: it is written once, front to back,
+// and touching a fresh page costs more than filling it.
+void advise_huge_pages(std::string& out) {
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  if (out.capacity() < 2 * kHugePage) return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(out.data() + out.size());
+  const auto end = reinterpret_cast<std::uintptr_t>(out.data() + out.capacity());
+  const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = end & ~(kHugePage - 1);
+  // Only advice: without huge pages the room is used as it is.
+  if (first < last) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 // Writes `value` into `out`, canonically or compactly.
 Result<void, Error> write_view(View value, std::string& out, bool canonical) {
   if (const tape::Tape* t = value.tape()) {
+    // The text the value was read from is about as long as what is written, so the
+    // output grows once rather than by doubling, each step copying what it holds.
+    const std::uint32_t at = value.word();
+    const std::uint32_t after = tape::next(*t, at);
+    const std::size_t from = tape::offset_of(t->words[at]);
+    const std::size_t to =
+        after < t->words.size() ? tape::offset_of(t->words[after]) : t->text.size();
+    out.reserve(out.size() + (to - from) + (to - from) / 8 + 16);
+    advise_huge_pages(out);
     TapeTree tree(*t);
     Writer<TapeTree> w(tree, out, canonical);
     if (!w.write(value.word(), 0)) return fail(w.take_error());
