@@ -107,7 +107,10 @@ Value to_value(const Tape& t, std::uint32_t at) {
         out = Value(std::move(object));
         break;
       }
+      std::size_t count = 0;
+      for (std::uint32_t k = first_member(t, at); k < end; k = next_member(t, k, end)) ++count;
       std::vector<Member> members;
+      members.reserve(count);
       for (std::uint32_t k = first_member(t, at); k < end; k = next_member(t, k, end))
         members.push_back(Member{std::string(string_at(t, k)), to_value(t, member_value(t, k))});
       out = Value(Object::from_distinct(std::move(members)));

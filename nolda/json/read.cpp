@@ -782,6 +782,8 @@ bool Parser::parse_value(Value& out, bool keep_repeated) {
   scratch_tape_.keeps_repeated = keep_repeated;
   scratch_tape_.replaced.clear();
   scratch_tape_.indexes.clear();
+  // As a document does: room for the most the text can need, taken once.
+  scratch_tape_.words.reserve_more(text().size() + kDepthBudget + 1);
   if (!read_value(scratch_tape_)) return false;
   out = tape::to_value(scratch_tape_, 0);
   return true;
