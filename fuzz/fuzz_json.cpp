@@ -1,9 +1,11 @@
 // Fuzz target for the JSON reader and record decoding.
 //
 // Reading never crashes; what reads, written compactly (and canonically), reads back
-// equal; the general reader and a free-form value decoded from the same text agree on
-// the outcome and its sentence; record decoding from text and from the read value runs
-// to an answer.
+// equal; the general reader, a document and a free-form value decoded from the same text
+// agree on the outcome and its sentence, and the document's view on every value; record
+// decoding from text, from the read value and from the document runs to an answer, the
+// same from both of these.
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -13,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "nolda/json/document.hpp"
 #include "nolda/json/read.hpp"
 #include "nolda/json/record.hpp"
 #include "nolda/json/write.hpp"
@@ -58,6 +61,35 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
+// The document's numbers have the kinds and values that the number reader of record
+// decoding (which takes every step, never the short ways) gives their text.
+void check_numbers(View v, std::string_view text) {
+  for (View item : v.elements()) check_numbers(item, text);
+  for (const MemberView m : v.members()) check_numbers(m.value, text);
+  if (!v.is_number()) return;
+  std::size_t end = v.offset();
+  while (end < text.size() &&
+         std::string_view("+-.0123456789eE").find(text[end]) != std::string_view::npos)
+    ++end;
+  const std::string_view number = text.substr(v.offset(), end - v.offset());
+  auto as_u64 = from_text<std::uint64_t>(number);
+  auto as_i64 = from_text<std::int64_t>(number);
+  auto as_f64 = from_text<double>(number);
+  check(as_f64.has_value());
+  switch (v.kind()) {
+    case Kind::U64:
+      check(as_u64.has_value() && *as_u64 == *v.as_u64());
+      break;
+    case Kind::I64:
+      check(!as_u64.has_value() && as_i64.has_value() && *as_i64 == *v.as_i64());
+      break;
+    default:
+      check(!as_u64.has_value() && !as_i64.has_value());
+      check(std::bit_cast<std::uint64_t>(*as_f64) == std::bit_cast<std::uint64_t>(*v.as_f64()));
+      break;
+  }
+}
+
 }  // namespace fuzz_json
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -65,9 +97,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view text(reinterpret_cast<const char*>(data), size);
   auto value = parse(text);
   auto free_form = from_text<Value>(text);
+  auto document = Document::parse_borrowed(text);
   check(value.has_value() == free_form.has_value());
+  check(value.has_value() == document.has_value());
   if (value) {
     check(*free_form == *value);
+    check(document->root() == *value);
+    check(to_compact(document->root()) == to_compact(*value));
+    check(to_canonical(document->root()) == to_canonical(*value));
+    check_numbers(document->root(), text);
+    auto from_document = from_value<Doc>(document->root());
+    auto from_built = from_value<Doc>(*value);
+    check(from_document.has_value() == from_built.has_value());
+    if (!from_document) check(from_document.error() == from_built.error());
     auto compact = to_compact(*value);
     check(compact.has_value());
     auto again = parse(*compact);
@@ -85,6 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   } else {
     check(value.error() == free_form.error());
+    check(value.error() == document.error());
   }
   (void)from_text<Doc>(text);
   (void)from_text<Node>(text);

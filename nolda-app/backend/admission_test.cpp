@@ -152,14 +152,14 @@ TEST(Admission, OfHostAsksBackgroundAdmissionOnceAndReusesTheAnswer) {
 
   auto request = pipe.next_frame();
   ASSERT_TRUE(request);
-  const Value& message = request->message;
+  const nolda::json::View message = request->message();
   EXPECT_EQ(message.find("type")->as_string(), "host-request");
   EXPECT_EQ(message.find("command")->as_string(), "background_admission");
   EXPECT_EQ(*message.find("args"), Value::object());
   Value response = Value::object();
   response.set("v", 1);
   response.set("type", "host-response");
-  response.set("id", *message.find("id"));
+  response.set("id", message.find("id")->to_value());
   response.set("ok", true);
   response.set("result", false);
   pipe.answer(std::move(response));

@@ -6,7 +6,7 @@
 namespace nolda_app::backend {
 
 nolda::Result<void, ServerError> read_flat_keys(std::span<const FlatKey> keys,
-                                                const nolda::json::Value& args) {
+                                                nolda::json::View args) {
   for (const FlatKey& key : keys) {
     switch (key.kind) {
       case KeyKind::Record:
@@ -37,17 +37,17 @@ nolda::Result<void, ServerError> read_flat_keys(std::span<const FlatKey> keys,
         NOLDA_TRY_VOID(field<std::uint64_t>(args, key.name));
         break;
       case KeyKind::List:
-        NOLDA_TRY_VOID(field<nolda::json::Array>(args, key.name));
+        NOLDA_TRY_VOID(required_list(args, key.name));
         break;
       case KeyKind::AnyValue:
-        NOLDA_TRY_VOID(field<std::optional<nolda::json::Value>>(args, key.name));
+        // Any value reads, and is left where it is.
         break;
     }
   }
   return {};
 }
 
-Answer answer_not_built(const CommandRow& row, const nolda::json::Value& args) {
+Answer answer_not_built(const CommandRow& row, nolda::json::View args) {
   switch (row.source) {
     case RequestSource::Nothing:
     case RequestSource::Request:

@@ -17,7 +17,7 @@
 #include "nolda-app/backend/error.hpp"
 #include "nolda-app/backend/handler.hpp"
 #include "nolda/core/result.hpp"
-#include "nolda/json/value.hpp"
+#include "nolda/json/document.hpp"
 
 namespace nolda_app::backend {
 
@@ -67,9 +67,9 @@ struct FlatKey {
 // answer, or gives the error.
 using Arm = Answer (*)(const Host& host, const Request& request);
 // Reads the whole `args` as the command's record, keeping nothing but the failure.
-using ArgsReader = nolda::Result<void, ServerError> (*)(const nolda::json::Value& args);
+using ArgsReader = nolda::Result<void, ServerError> (*)(nolda::json::View args);
 // Picks a request's route from its `args`, for a command whose route depends on them.
-using RouteBy = Route (*)(const nolda::json::Value& args);
+using RouteBy = Route (*)(nolda::json::View args);
 
 struct CommandRow {
   std::string_view name;  // 4 to 28 bytes, lower-case words joined by underscores
@@ -108,12 +108,12 @@ inline constexpr FlatKey kRequestThenRoot[] = {{"request", KeyKind::Record},
 // before it answers; stops at the first failure ("Invalid {key}: {reader's message}") or
 // at a record or word key, whose reader comes with its record.
 nolda::Result<void, ServerError> read_flat_keys(std::span<const FlatKey> keys,
-                                                const nolda::json::Value& args);
+                                                nolda::json::View args);
 
 // What a row without an arm answers: reads what can be read now (its flat keys, or its
 // whole arguments as its record), then `NotAvailableYet`. A record under `request` is
 // read by its handler's feature, so such rows read nothing yet (nor the flat keys that
 // follow the record).
-Answer answer_not_built(const CommandRow& row, const nolda::json::Value& args);
+Answer answer_not_built(const CommandRow& row, nolda::json::View args);
 
 }  // namespace nolda_app::backend

@@ -22,10 +22,17 @@
 #include "nolda-app/backend/host_call.hpp"
 #include "nolda-app/backend/protocol.hpp"
 #include "nolda/core/channel.hpp"
+#include "nolda/json/document.hpp"
 #include "nolda/json/value.hpp"
 #include "nolda/json/write.hpp"
 
 namespace nolda_app::backend::testing_support {
+
+// A frame holding `message` as the reader reads it from its text.
+inline Frame frame_of(nolda::json::View message, std::string body = {}) {
+  return Frame{nolda::json::Document::parse(nolda::json::to_compact(message).value()).value(),
+               std::move(body)};
+}
 
 class PipeHost {
  public:
@@ -74,7 +81,7 @@ class PipeHost {
     auto frame = next_frame();
     if (!frame) return "";
     if (body != nullptr) *body = frame->body;
-    return nolda::json::to_compact(frame->message).value_or("?");
+    return nolda::json::to_compact(frame->message()).value_or("?");
   }
 
   // Writes a marker frame straight to the pipe (past the disconnected mark) and checks
@@ -88,7 +95,7 @@ class PipeHost {
 
   // Delivers a host response as the reader loop does.
   void answer(nolda::json::Value response, std::string body = {}) {
-    answer_host(*connection_, Frame{std::move(response), std::move(body)});
+    answer_host(*connection_, frame_of(response, std::move(body)));
   }
 
   // How many host requests are waiting for their answers.

@@ -181,11 +181,11 @@ TEST_F(EmitTest, EventsOfManyThreadsArriveWholeAndInEachThreadsOrder) {
     auto frame = pipe_.next_frame();
     ASSERT_TRUE(frame);
     Value payload;
-    if (const Value* inline_payload = frame->message.find("payload")) {
+    if (const auto inline_payload = frame->message().find("payload")) {
       EXPECT_TRUE(frame->body.empty());
-      payload = *inline_payload;
+      payload = inline_payload->to_value();
     } else {
-      ASSERT_EQ(frame->message.find("json")->as_bool(), std::optional<bool>(true));
+      ASSERT_EQ(frame->message().find("json")->as_bool(), std::optional<bool>(true));
       payload = parse(frame->body);
     }
     const int t = static_cast<int>(*payload.find("thread")->as_u64());

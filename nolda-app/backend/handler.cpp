@@ -11,15 +11,18 @@ namespace nolda_app::backend {
 
 Request read_request(Frame frame) {
   Request request;
-  request.id = request_id(frame.message);
-  if (const nolda::json::Value* command = frame.message.find("command"))
+  const nolda::json::View message = frame.message();
+  request.id = request_id(message);
+  if (const std::optional<nolda::json::View> command = message.find("command"))
     if (std::optional<std::string_view> name = command->as_string()) request.command = *name;
-  if (nolda::json::Value* args = frame.message.find("args")) {
+  if (const std::optional<nolda::json::View> args = message.find("args")) {
     if (args->is_object())
-      request.args = std::move(*args);
+      request.args = *args;
     else
       request.args_not_object = true;
   }
+  // The views stay where they are when the document moves.
+  request.document = std::move(frame.document);
   request.body = std::move(frame.body);
   return request;
 }
@@ -27,29 +30,35 @@ Request read_request(Frame frame) {
 // ---------------------------------------------------------------------------------------
 // Readers
 
-nolda::Result<std::string, ServerError> required_string(const nolda::json::Value& args,
+nolda::Result<std::string, ServerError> required_string(nolda::json::View args,
                                                         std::string_view key) {
   return field<std::string>(args, key);
 }
 
-nolda::Result<std::filesystem::path, ServerError> required_path(const nolda::json::Value& args,
+nolda::Result<std::filesystem::path, ServerError> required_path(nolda::json::View args,
                                                                 std::string_view key) {
   return field<std::filesystem::path>(args, key);
 }
 
-nolda::Result<std::optional<std::string>, ServerError> optional_string(
-    const nolda::json::Value& args, std::string_view key) {
+nolda::Result<std::optional<std::string>, ServerError> optional_string(nolda::json::View args,
+                                                                       std::string_view key) {
   return field<std::optional<std::string>>(args, key);
 }
 
-nolda::Result<bool, ServerError> required_bool(const nolda::json::Value& args,
-                                               std::string_view key) {
+nolda::Result<bool, ServerError> required_bool(nolda::json::View args, std::string_view key) {
   return field<bool>(args, key);
 }
 
-nolda::Result<std::optional<bool>, ServerError> optional_bool(const nolda::json::Value& args,
+nolda::Result<std::optional<bool>, ServerError> optional_bool(nolda::json::View args,
                                                               std::string_view key) {
   return field<std::optional<bool>>(args, key);
+}
+
+nolda::Result<nolda::json::Elements, ServerError> required_list(nolda::json::View args,
+                                                                std::string_view key) {
+  auto list = nolda::json::elements_of(args.find(key).value_or(nolda::json::View()));
+  if (!list) return nolda::fail(ServerError::invalid_argument(key, list.error().to_string()));
+  return *list;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "nolda-app/backend/error.hpp"
 #include "nolda-app/backend/protocol.hpp"
 #include "nolda/core/result.hpp"
+#include "nolda/json/document.hpp"
 #include "nolda/json/record.hpp"
 #include "nolda/json/value.hpp"
 
@@ -34,14 +35,17 @@ namespace nolda_app::backend {
 struct Request {
   std::optional<std::uint64_t> id;     // the `id`, when a non-negative integer
   std::optional<std::string> command;  // the `command`, when a string
+  // The frame's document, which `args` views (the arguments are never copied); empty for
+  // a request made in code.
+  nolda::json::Document document;
   // The `args` object; an empty object when the message has none, or when its `args` is
   // not an object (`args_not_object` then tells).
-  nolda::json::Value args = nolda::json::Value::object();
+  nolda::json::View args = nolda::json::View::empty_object();
   bool args_not_object = false;
   std::string body;  // the binary body; empty counts as none
 };
 
-// Reads a request's frame into its record, taking the arguments and the body over.
+// Reads a request's frame into its record, taking the document and the body over.
 Request read_request(Frame frame);
 
 // ---------------------------------------------------------------------------------------
@@ -77,7 +81,7 @@ using Answer = nolda::Result<Dispatched, ServerError>;
 
 // Reads the value under `key` of `args` (JSON null when absent) as a T.
 template <class T>
-nolda::Result<T, ServerError> field(const nolda::json::Value& args, std::string_view key) {
+nolda::Result<T, ServerError> field(nolda::json::View args, std::string_view key) {
   auto read = nolda::json::from_value<T>(args.find(key));
   if (!read) return nolda::fail(ServerError::invalid_argument(key, read.error().to_string()));
   return std::move(*read);
@@ -85,10 +89,10 @@ nolda::Result<T, ServerError> field(const nolda::json::Value& args, std::string_
 
 // Absent gives no value; anything present, JSON null included, must read as a T.
 template <class T>
-nolda::Result<std::optional<T>, ServerError> optional_field(const nolda::json::Value& args,
+nolda::Result<std::optional<T>, ServerError> optional_field(nolda::json::View args,
                                                             std::string_view key) {
-  const nolda::json::Value* present = args.find(key);
-  if (present == nullptr) return std::optional<T>();
+  const std::optional<nolda::json::View> present = args.find(key);
+  if (!present) return std::optional<T>();
   auto read = nolda::json::from_value<T>(*present);
   if (!read) return nolda::fail(ServerError::invalid_argument(key, read.error().to_string()));
   return std::optional<T>(std::move(*read));
@@ -96,28 +100,31 @@ nolda::Result<std::optional<T>, ServerError> optional_field(const nolda::json::V
 
 // The request record under `request`.
 template <class T>
-nolda::Result<T, ServerError> request(const nolda::json::Value& args) {
+nolda::Result<T, ServerError> request(nolda::json::View args) {
   return field<T>(args, "request");
 }
 
 // The flat-key readers.
 //   required string / path string / boolean: absent and null are refused;
 //   optional string / boolean: absent and null both give none.
-nolda::Result<std::string, ServerError> required_string(const nolda::json::Value& args,
+nolda::Result<std::string, ServerError> required_string(nolda::json::View args,
                                                         std::string_view key);
-nolda::Result<std::filesystem::path, ServerError> required_path(const nolda::json::Value& args,
+nolda::Result<std::filesystem::path, ServerError> required_path(nolda::json::View args,
                                                                 std::string_view key);
-nolda::Result<std::optional<std::string>, ServerError> optional_string(
-    const nolda::json::Value& args, std::string_view key);
-nolda::Result<bool, ServerError> required_bool(const nolda::json::Value& args,
-                                               std::string_view key);
-nolda::Result<std::optional<bool>, ServerError> optional_bool(const nolda::json::Value& args,
+nolda::Result<std::optional<std::string>, ServerError> optional_string(nolda::json::View args,
+                                                                       std::string_view key);
+nolda::Result<bool, ServerError> required_bool(nolda::json::View args, std::string_view key);
+nolda::Result<std::optional<bool>, ServerError> optional_bool(nolda::json::View args,
                                                               std::string_view key);
+// The array under `key`, viewed in place; absent and null are refused as anything but
+// an array is ("invalid type: null, expected a sequence").
+nolda::Result<nolda::json::Elements, ServerError> required_list(nolda::json::View args,
+                                                                std::string_view key);
 
 // The whole arguments as the record of a board-preview command; failure
 // "Invalid preview request: {reader's message}".
 template <class T>
-nolda::Result<T, ServerError> preview_request(const nolda::json::Value& args) {
+nolda::Result<T, ServerError> preview_request(nolda::json::View args) {
   auto read = nolda::json::from_value<T>(args);
   if (!read)
     return nolda::fail(

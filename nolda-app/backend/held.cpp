@@ -13,14 +13,12 @@ std::string style_key(std::string_view path) {
 
 bool is_style_key(std::string_view key) { return key.starts_with(kStyleKeyPrefix); }
 
-void named_pages(const nolda::json::Value& args, std::vector<std::string>& pages) {
-  if (const nolda::json::Array* items = args.as_array()) {
-    for (const nolda::json::Value& item : *items) named_pages(item, pages);
+void named_pages(nolda::json::View args, std::vector<std::string>& pages) {
+  if (args.is_array()) {
+    for (const nolda::json::View item : args.elements()) named_pages(item, pages);
     return;
   }
-  const nolda::json::Object* object = args.as_object();
-  if (object == nullptr) return;
-  for (const nolda::json::Member& member : *object) {
+  for (const nolda::json::MemberView member : args.members()) {
     if (member.key == "path" || member.key == "pagePath") {
       if (std::optional<std::string_view> page = member.value.as_string()) {
         pages.emplace_back(*page);

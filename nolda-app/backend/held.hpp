@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "nolda-app/backend/external_hold.hpp"
-#include "nolda/json/value.hpp"
+#include "nolda/json/document.hpp"
 
 namespace nolda_app::backend::held {
 
@@ -33,7 +33,7 @@ bool is_style_key(std::string_view key);
 // any depth of `args`, depth first, in the order of the arguments as received. A string
 // found under such a key is not walked further; any other value under it is searched
 // too. Repeats are kept; nothing is decoded or normalised.
-void named_pages(const nolda::json::Value& args, std::vector<std::string>& pages);
+void named_pages(nolda::json::View args, std::vector<std::string>& pages);
 
 // Moves out of `store`, into one list, the items of every style key's slot (in the
 // store's own order of slots) and then the items of each named page's slot, in the

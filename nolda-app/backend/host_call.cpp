@@ -127,27 +127,28 @@ HostAnswer call(const Host& host, std::string_view command, nolda::json::Value a
 
 HostAnswer host_answer_of(const Frame& frame) {
   using nolda::json::Value;
-  const Value& message = frame.message;
-  const Value* ok = message.find("ok");
-  if (ok != nullptr && ok->as_bool() == std::optional<bool>(true)) {
-    const Value* text = message.find("text");
-    if (text != nullptr && text->as_bool() == std::optional<bool>(true)) {
+  using nolda::json::View;
+  const View message = frame.message();
+  const std::optional<View> ok = message.find("ok");
+  if (ok && ok->as_bool() == std::optional<bool>(true)) {
+    const std::optional<View> text = message.find("text");
+    if (text && text->as_bool() == std::optional<bool>(true)) {
       if (!nolda::utf8::is_valid(frame.body))
         return nolda::fail(ServerError(ServerFailure::HostTextNotUtf8));
       return Value(std::string_view(frame.body));
     }
-    const Value* result = message.find("result");
-    return result != nullptr ? *result : Value();
+    const std::optional<View> result = message.find("result");
+    return result ? result->to_value() : Value();
   }
-  const Value* error = message.find("error");
-  if (error != nullptr && error->is_string())
+  const std::optional<View> error = message.find("error");
+  if (error && error->is_string())
     return nolda::fail(
         ServerError::with_detail(ServerFailure::HostRefused, std::string(*error->as_string())));
   return nolda::fail(ServerError(ServerFailure::DesktopActionFailed));
 }
 
 void answer_host(Connection& connection, Frame frame) {
-  std::optional<std::uint64_t> id = request_id(frame.message);
+  std::optional<std::uint64_t> id = request_id(frame.message());
   if (!id) return;
   std::optional<nolda::ReplySender<HostAnswer>> asker;
   {

@@ -117,7 +117,7 @@ TEST_F(HostAskTest, AnswersAreTurnedIntoValuesOrSentences) {
     auto asked = ask_async("animation_render", Value::object(), nullptr, 30s);
     auto request = pipe_.next_frame();
     ASSERT_TRUE(request);
-    const std::uint64_t id = *request->message.find("id")->as_u64();
+    const std::uint64_t id = *request->message().find("id")->as_u64();
     pipe_.answer(parse(R"({"v":1,"type":"host-response","id":)" + std::to_string(id) + "," +
                        c.response + "}"),
                  c.body);
@@ -225,8 +225,8 @@ TEST_F(HostAskTest, TwoAskersGetTheirOwnAnswersInWhateverOrderTheyCome) {
   for (int i = 0; i < 2; ++i) {
     auto request = pipe_.next_frame();
     ASSERT_TRUE(request);
-    ids[std::string(*request->message.find("args")->find("who")->as_string())] =
-        *request->message.find("id")->as_u64();
+    ids[std::string(*request->message().find("args")->find("who")->as_string())] =
+        *request->message().find("id")->as_u64();
   }
   ASSERT_EQ(ids.size(), 2u);
   EXPECT_NE(ids["a"], ids["b"]);

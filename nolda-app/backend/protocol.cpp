@@ -7,7 +7,6 @@
 #include <system_error>
 #include <utility>
 
-#include "nolda/json/read.hpp"
 #include "nolda/json/write.hpp"
 
 namespace nolda_app::backend {
@@ -111,26 +110,26 @@ nolda::Result<std::optional<Frame>, ServerError> FrameReader::next() {
   if (body_length > 0 && !read_exact(frame.body.data(), frame.body.size(), nullptr))
     return invalid(std::move(error_));
 
-  auto parsed = nolda::json::parse(json);
+  auto parsed = nolda::json::Document::parse(std::move(json));
   if (!parsed) return invalid(parsed.error().to_string());
-  frame.message = std::move(*parsed);
+  frame.document = std::move(*parsed);
   return std::optional<Frame>(std::move(frame));
 }
 
-nolda::Result<MessageType, ServerError> check_frame(const nolda::json::Value& message) {
-  const nolda::json::Value* v = message.find("v");
-  if (v == nullptr || v->as_u64() != std::optional<std::uint64_t>(1))
+nolda::Result<MessageType, ServerError> check_frame(nolda::json::View message) {
+  const std::optional<nolda::json::View> v = message.find("v");
+  if (!v || v->as_u64() != std::optional<std::uint64_t>(1))
     return nolda::fail(ServerError(ServerFailure::UnsupportedVersion));
-  const nolda::json::Value* type = message.find("type");
-  std::optional<std::string_view> word = type != nullptr ? type->as_string() : std::nullopt;
+  const std::optional<nolda::json::View> type = message.find("type");
+  std::optional<std::string_view> word = type ? type->as_string() : std::nullopt;
   if (word == "request") return MessageType::Request;
   if (word == "host-response") return MessageType::HostResponse;
   return nolda::fail(ServerError(ServerFailure::UnknownFrameType));
 }
 
-std::optional<std::uint64_t> request_id(const nolda::json::Value& message) {
-  const nolda::json::Value* id = message.find("id");
-  if (id == nullptr) return std::nullopt;
+std::optional<std::uint64_t> request_id(nolda::json::View message) {
+  const std::optional<nolda::json::View> id = message.find("id");
+  if (!id) return std::nullopt;
   return id->as_u64();
 }
 

@@ -26,6 +26,7 @@
 
 #include "nolda-app/backend/error.hpp"
 #include "nolda/core/result.hpp"
+#include "nolda/json/document.hpp"
 #include "nolda/json/value.hpp"
 
 namespace nolda_app::backend {
@@ -40,12 +41,15 @@ inline constexpr std::size_t kFrameHeaderSize = 8;
 // What a frame cut short by the end of input is described as.
 inline constexpr std::string_view kFrameCutShort = "failed to fill whole buffer";
 
-// An incoming message as the reader hands it on: the parsed JSON and the binary body
-// (empty when the body length is 0). Moved whole from the reader to the thread that
-// answers it; nobody else keeps a reference.
+// An incoming message as the reader hands it on: the read JSON (a document holding the
+// frame's text) and the binary body (empty when the body length is 0). Moved whole from
+// the reader to the thread that answers it; nobody else keeps a reference.
 struct Frame {
-  nolda::json::Value message;
+  nolda::json::Document document;
   std::string body;
+
+  // The message: the document's root.
+  nolda::json::View message() const { return document.root(); }
 };
 
 // ---------------------------------------------------------------------------------------
@@ -92,10 +96,10 @@ enum class MessageType : std::uint8_t { Request, HostResponse };
 // Checks a read message: `v` must be the integer 1 (`UnsupportedVersion` otherwise) and
 // `type` the string "request" or "host-response" (`UnknownFrameType` otherwise). Nothing
 // else is looked at here.
-nolda::Result<MessageType, ServerError> check_frame(const nolda::json::Value& message);
+nolda::Result<MessageType, ServerError> check_frame(nolda::json::View message);
 
 // The `id` of a message when it is a non-negative integer.
-std::optional<std::uint64_t> request_id(const nolda::json::Value& message);
+std::optional<std::uint64_t> request_id(nolda::json::View message);
 
 // ---------------------------------------------------------------------------------------
 // Writing

@@ -69,17 +69,17 @@ TEST(BackendFrameReading, ReadsFramesOneAfterAnotherThenEndsCleanly) {
 
     auto first = reader.next();
     ASSERT_TRUE(first && first->has_value());
-    EXPECT_EQ((*first)->message.find("id")->as_u64(), 1u);
+    EXPECT_EQ((*first)->message().find("id")->as_u64(), 1u);
     EXPECT_EQ((*first)->body, "");
 
     auto second = reader.next();
     ASSERT_TRUE(second && second->has_value());
-    EXPECT_EQ((*second)->message.find("v")->as_u64(), 1u);
+    EXPECT_EQ((*second)->message().find("v")->as_u64(), 1u);
     EXPECT_EQ((*second)->body, std::string("body\0bytes", 10));
 
     auto third = reader.next();
     ASSERT_TRUE(third && third->has_value());
-    EXPECT_TRUE((*third)->message.is_array());
+    EXPECT_TRUE((*third)->message().is_array());
 
     auto end = reader.next();
     ASSERT_TRUE(end);

@@ -10,11 +10,11 @@ using namespace backend::row;
 
 // The whole arguments are each command's record; until the store is built they are read
 // and let go.
-nolda::Result<void, backend::ServerError> read_load(const nolda::json::Value& args) {
+nolda::Result<void, backend::ServerError> read_load(nolda::json::View args) {
   NOLDA_TRY_VOID(read_load_board_preview(args));
   return {};
 }
-nolda::Result<void, backend::ServerError> read_store(const nolda::json::Value& args) {
+nolda::Result<void, backend::ServerError> read_store(nolda::json::View args) {
   NOLDA_TRY_VOID(read_store_board_preview(args));
   return {};
 }

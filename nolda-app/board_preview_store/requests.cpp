@@ -21,12 +21,12 @@ const char* to_wire(PictureSize s) {
 }
 
 nolda::Result<NativeLoadBoardPreview, backend::ServerError> read_load_board_preview(
-    const nolda::json::Value& args) {
+    nolda::json::View args) {
   return backend::preview_request<NativeLoadBoardPreview>(args);
 }
 
 nolda::Result<NativeStoreBoardPreview, backend::ServerError> read_store_board_preview(
-    const nolda::json::Value& args) {
+    nolda::json::View args) {
   return backend::preview_request<NativeStoreBoardPreview>(args);
 }
 

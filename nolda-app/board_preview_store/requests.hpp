@@ -14,6 +14,7 @@
 
 #include "nolda-app/backend/error.hpp"
 #include "nolda/core/result.hpp"
+#include "nolda/json/document.hpp"
 #include "nolda/json/record.hpp"
 #include "nolda/json/value.hpp"
 
@@ -144,8 +145,8 @@ inline auto json_record(nolda::json::Of<NativeStoreBoardPreview>) {
 // "Invalid preview request: " followed by the reader's sentence (for example
 // "Invalid preview request: missing field `pagePath`"). Nothing else happens.
 nolda::Result<NativeLoadBoardPreview, backend::ServerError> read_load_board_preview(
-    const nolda::json::Value& args);
+    nolda::json::View args);
 nolda::Result<NativeStoreBoardPreview, backend::ServerError> read_store_board_preview(
-    const nolda::json::Value& args);
+    nolda::json::View args);
 
 }  // namespace nolda_app::board_preview_store

@@ -1,5 +1,6 @@
 #include "nolda-app/motion/commands.hpp"
 
+#include <optional>
 #include <string_view>
 
 namespace nolda_app::motion::commands {
@@ -12,10 +13,10 @@ using namespace backend::row;
 
 // `animation_options` draws on the compile lane when its request's action is "draw"; its
 // other actions are quick and stay on the default lane.
-backend::Route route_by_action(const nolda::json::Value& args) {
-  const nolda::json::Value* request = args.find("request");
-  const nolda::json::Value* action = request != nullptr ? request->find("action") : nullptr;
-  const bool draws = action != nullptr && action->as_string() == std::string_view("draw");
+backend::Route route_by_action(nolda::json::View args) {
+  const std::optional<nolda::json::View> request = args.find("request");
+  const std::optional<nolda::json::View> action = request ? request->find("action") : std::nullopt;
+  const bool draws = action && action->as_string() == std::string_view("draw");
   return draws ? backend::Route::CompileLane : backend::Route::DefaultLane;
 }
 

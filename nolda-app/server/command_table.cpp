@@ -74,7 +74,7 @@ const std::vector<CommandRow>& joined_rows() {
 constexpr std::uint64_t kLongestTestBudgetMs = 24ull * 60 * 60 * 1000;
 
 Answer e2e_ask_host(const Host& host, const Request& request) {
-  const Value& args = request.args;
+  const nolda::json::View args = request.args;
   std::string command = NOLDA_TRY(backend::required_string(args, "command"));
   std::optional<Value> given = NOLDA_TRY(backend::field<std::optional<Value>>(args, "args"));
   std::uint64_t budget_ms = NOLDA_TRY(backend::field<std::uint64_t>(args, "budgetMs"));

@@ -36,7 +36,7 @@ Value json(std::string_view text) { return nolda::json::parse(text).value(); }
 
 // The request a message makes, as the reader reads it.
 Request request_of(std::string_view message, std::string body = {}) {
-  return backend::read_request(backend::Frame{json(message), std::move(body)});
+  return backend::read_request(backend::testing_support::frame_of(json(message), std::move(body)));
 }
 
 // Runs a row as dispatch does: its arm, or the answer of a command not built yet.
@@ -599,6 +599,9 @@ TEST(CommandTable, NotBuiltRowsStillReadTheirFlatKeysFirst) {
        "Invalid range: invalid type: boolean `false`, expected a string"},
       {"finish_scene_render", R"({"id":"r"})",
        "Invalid problems: invalid type: null, expected a sequence"},
+      {"finish_scene_render", R"({"id":"r","problems":{"a":[]}})",
+       "Invalid problems: invalid type: map, expected a sequence"},
+      {"finish_scene_render", R"({"id":"r","problems":[{},[],"x"]})", not_available.c_str()},
       {"answer_canvas_map", R"({"id":-1})",
        "Invalid id: invalid value: integer `-1`, expected u64"},
       {"answer_canvas_map", R"({"id":1})", not_available.c_str()},
@@ -662,11 +665,11 @@ TEST(CommandTable, CloseProjectWithNothingOpenAnswersNull) {
 // ---------------------------------------------------------------------------------------
 // The test seam
 
-Value host_response(const Value& request, bool ok, Value payload) {
+Value host_response(nolda::json::View request, bool ok, Value payload) {
   Value response = Value::object();
   response.set("v", 1);
   response.set("type", "host-response");
-  response.set("id", *request.find("id"));
+  response.set("id", request.find("id")->to_value());
   response.set("ok", ok);
   response.set(ok ? "result" : "error", std::move(payload));
   return response;
@@ -685,9 +688,9 @@ TEST(E2eAskHost, AsksTheHostAndAnswersItsAnswer) {
   });
   auto request = pipe.next_frame();
   ASSERT_TRUE(request);
-  EXPECT_EQ(request->message.find("command")->as_string(), "capture_open");
-  EXPECT_EQ(*request->message.find("args"), json(R"({"url":"https://a.test"})"));
-  pipe.answer(host_response(request->message, true, json(R"({"opened":[1,2]})")));
+  EXPECT_EQ(request->message().find("command")->as_string(), "capture_open");
+  EXPECT_EQ(*request->message().find("args"), json(R"({"url":"https://a.test"})"));
+  pipe.answer(host_response(request->message(), true, json(R"({"opened":[1,2]})")));
   auto answer = asked.get();
   ASSERT_TRUE(answer) << answer.error().to_string();
   EXPECT_EQ(answer->json.text, R"({"opened":[1,2]})");
@@ -698,8 +701,8 @@ TEST(E2eAskHost, AsksTheHostAndAnswersItsAnswer) {
   });
   request = pipe.next_frame();
   ASSERT_TRUE(request);
-  EXPECT_EQ(*request->message.find("args"), Value::object());
-  pipe.answer(host_response(request->message, false, "No such thing."));
+  EXPECT_EQ(*request->message().find("args"), Value::object());
+  pipe.answer(host_response(request->message(), false, "No such thing."));
   answer = asked.get();
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error().to_string(), "No such thing.");
@@ -717,8 +720,8 @@ TEST(E2eAskHost, ATimedOutAskCancelsAtTheHostAndFails) {
   ASSERT_TRUE(request);
   auto cancel = pipe.next_frame();
   ASSERT_TRUE(cancel);
-  EXPECT_EQ(cancel->message.find("type")->as_string(), "host-cancel");
-  EXPECT_EQ(*cancel->message.find("id"), *request->message.find("id"));
+  EXPECT_EQ(cancel->message().find("type")->as_string(), "host-cancel");
+  EXPECT_EQ(*cancel->message().find("id"), *request->message().find("id"));
 }
 
 TEST(E2eAskHost, ReadsItsKeysFirst) {

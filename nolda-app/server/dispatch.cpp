@@ -10,8 +10,7 @@ namespace nolda_app::server {
 using backend::ServerError;
 using backend::ServerFailure;
 
-std::vector<std::string> catch_up_held_pages(const backend::Host& host,
-                                             const nolda::json::Value& args) {
+std::vector<std::string> catch_up_held_pages(const backend::Host& host, nolda::json::View args) {
   std::vector<std::string> pages;
   backend::held::named_pages(args, pages);
   if (pages.empty()) return pages;
@@ -38,7 +37,9 @@ backend::Answer dispatch(const backend::Host& host, const backend::Request& requ
   if (!request.body.empty() && !accepts_body(*request.command))
     return nolda::fail(ServerError(ServerFailure::BodyNotAccepted));
 
-  (void)catch_up_held_pages(host, request.args);
+  // Nothing is held without an open project, so the pages named are not gathered then:
+  // a frame can name millions of them.
+  if (host.canvas().writer_slot.lock()->has_value()) (void)catch_up_held_pages(host, request.args);
 
   const backend::CommandRow* row = find_command(*request.command);
   if (row == nullptr)

@@ -13,7 +13,7 @@
 
 #include "nolda-app/backend/handler.hpp"
 #include "nolda-app/backend/host.hpp"
-#include "nolda/json/value.hpp"
+#include "nolda/json/document.hpp"
 
 namespace nolda_app::server {
 
@@ -27,7 +27,6 @@ backend::Answer dispatch(const backend::Host& host, const backend::Request& requ
 // names (`held::named_pages`) and, when a project is open, takes in the outside changes
 // held for them and for every stylesheet. Gives the pages named. Never fails: no open
 // project (always the case for now) skips the taking in.
-std::vector<std::string> catch_up_held_pages(const backend::Host& host,
-                                             const nolda::json::Value& args);
+std::vector<std::string> catch_up_held_pages(const backend::Host& host, nolda::json::View args);
 
 }  // namespace nolda_app::server

@@ -50,7 +50,8 @@ class DispatchTest : public ::testing::Test {
   const Host& host() { return pipe_.host(); }
 
   std::string error_of(std::string_view message, std::string_view body = {}) {
-    auto answer = dispatch(host(), read_request(Frame{parse(message), std::string(body)}));
+    auto answer = dispatch(host(), read_request(backend::testing_support::frame_of(
+                                       parse(message), std::string(body))));
     if (answer) return "answered " + answer->json.text;
     return answer.error().to_string();
   }
@@ -125,12 +126,10 @@ TEST_F(DispatchTest, AKnownCommandRunsItsArm) {
       R"("permissionMediaDeniable":"holds","permissionClipboardDeniable":"holds",)"
       R"("permissionGeolocationDeniable":"holds"})";
   auto answer = dispatch(
-      host(),
-      read_request(
-          Frame{parse(R"({"v":1,"type":"request","id":4,"command":"report_platform_capabilities",)"
-                      R"("args":{"report":)" +
-                      report + "}}"),
-                {}}));
+      host(), read_request(backend::testing_support::frame_of(parse(
+                  R"({"v":1,"type":"request","id":4,"command":"report_platform_capabilities",)"
+                  R"("args":{"report":)" +
+                  report + "}}"))));
   ASSERT_TRUE(answer) << answer.error().to_string();
   EXPECT_TRUE(answer->binary.empty());
   auto result = nolda::json::parse(answer->json.text);

@@ -248,7 +248,7 @@ LoopOutcome serve(const Host& host, backend::FrameReader& frames, const Lanes& l
     if (!read) return ConnectionEnded{std::move(read.error())};
     if (!*read) return EndOfInput{};
     backend::Frame frame = std::move(**read);
-    auto type = backend::check_frame(frame.message);
+    auto type = backend::check_frame(frame.message());
     if (!type) return ConnectionEnded{std::move(type.error())};
     if (*type == backend::MessageType::HostResponse) {
       backend::answer_host(host.connection(), std::move(frame));

@@ -56,7 +56,7 @@ Value parse(std::string_view text) {
   return value ? *value : Value();
 }
 
-std::string compact(const Value& value) {
+std::string compact(nolda::json::View value) {
   auto text = nolda::json::to_compact(value);
   EXPECT_TRUE(text);
   return text ? *text : std::string();
@@ -215,7 +215,7 @@ class StderrCapture {
 };
 
 Frame frame(std::string_view json, std::string body = {}) {
-  return Frame{parse(json), std::move(body)};
+  return Frame{nolda::json::Document::parse(std::string(json)).value(), std::move(body)};
 }
 
 // A request as the reader reads it from its frame.
@@ -232,11 +232,11 @@ TEST(BackendHostWriting, WritesOneWholeFrame) {
   ASSERT_TRUE(engine.host.send(parse(R"({"v":1,"type":"response","id":3,"ok":true})")));
   auto first = engine.host_side.next();
   ASSERT_TRUE(first);
-  EXPECT_EQ(compact(first->message), R"({"v":1,"type":"event"})");
+  EXPECT_EQ(compact(first->message()), R"({"v":1,"type":"event"})");
   EXPECT_EQ(first->body, std::string("\0\1\2", 3));
   auto second = engine.host_side.next();
   ASSERT_TRUE(second);
-  EXPECT_EQ(compact(second->message), R"({"v":1,"type":"response","id":3,"ok":true})");
+  EXPECT_EQ(compact(second->message()), R"({"v":1,"type":"response","id":3,"ok":true})");
   EXPECT_EQ(second->body, "");
 }
 
@@ -292,10 +292,10 @@ TEST(BackendHostWriting, FramesOfManyThreadsNeverInterleave) {
   for (int n = 0; n < kThreads * kFrames; ++n) {
     auto frame = engine.host_side.next();
     ASSERT_TRUE(frame);
-    auto t = static_cast<int>(*frame->message.find("t")->as_u64());
-    auto i = static_cast<int>(*frame->message.find("i")->as_u64());
+    auto t = static_cast<int>(*frame->message().find("t")->as_u64());
+    auto i = static_cast<int>(*frame->message().find("i")->as_u64());
     EXPECT_EQ(i, next[t]++) << "frames of one thread keep their order";
-    EXPECT_EQ(frame->body.size(), *frame->message.find("n")->as_u64());
+    EXPECT_EQ(frame->body.size(), *frame->message().find("n")->as_u64());
     EXPECT_EQ(frame->body.find_first_not_of(static_cast<char>('a' + t)), std::string::npos);
   }
 }
@@ -543,13 +543,13 @@ TEST(BackendRespond, AnswersTheDispatchersSentence) {
   auto first = engine.host_side.next();
   ASSERT_TRUE(first);
   EXPECT_EQ(
-      compact(first->message),
+      compact(first->message()),
       R"({"v":1,"type":"response","id":12,"ok":false,"error":"Unknown backend command: nope"})");
   EXPECT_EQ(first->body, "");
   auto second = engine.host_side.next();
   ASSERT_TRUE(second);
   EXPECT_EQ(
-      compact(second->message),
+      compact(second->message()),
       R"({"v":1,"type":"response","id":18446744073709551615,"ok":false,"error":"Missing command"})");
 }
 
@@ -590,7 +590,7 @@ TEST(BackendLanes, AFullLaneAnswersBusyAtOnce) {
   auto busy = engine.host_side.next();
   ASSERT_TRUE(busy);
   EXPECT_EQ(
-      compact(busy->message),
+      compact(busy->message()),
       R"({"v":1,"type":"response","id":3,"ok":false,"error":"The native engine is busy. Try again."})");
   // Without a usable id the frame is dropped silently.
   enqueue(engine.host, lane, request(R"({"v":1,"type":"request","command":"focus"})"));
@@ -609,8 +609,8 @@ TEST(BackendLanes, WorkersAnswerInOrder) {
   for (std::uint64_t id = 1; id <= 20; ++id) {
     auto frame = engine.host_side.next();
     ASSERT_TRUE(frame);
-    EXPECT_EQ(frame->message.find("id")->as_u64(), id);
-    EXPECT_EQ(*frame->message.find("error")->as_string(),
+    EXPECT_EQ(frame->message().find("id")->as_u64(), id);
+    EXPECT_EQ(*frame->message().find("error")->as_string(),
               fmt::format("Unknown backend command: nope{}", id));
   }
   lane.lane.queue.close();
@@ -623,7 +623,7 @@ TEST(BackendLanes, ALaneWithoutWorkersIsBusy) {
   enqueue(engine.host, none.lane, request(R"({"v":1,"type":"request","id":8,"command":"nope"})"));
   auto busy = engine.host_side.next();
   ASSERT_TRUE(busy);
-  EXPECT_EQ(*busy->message.find("error")->as_string(), "The native engine is busy. Try again.");
+  EXPECT_EQ(*busy->message().find("error")->as_string(), "The native engine is busy. Try again.");
 }
 
 TEST(BackendLanes, WorkersEndOnceTheHostIsGone) {
@@ -790,7 +790,7 @@ TEST(BackendOwnThreads, StartAndArePruned) {
   for (int n = 0; n < 3; ++n) {
     auto frame = engine.host_side.next();
     ASSERT_TRUE(frame);
-    ids.push_back(*frame->message.find("id")->as_u64());
+    ids.push_back(*frame->message().find("id")->as_u64());
   }
   EXPECT_THAT(ids, testing::UnorderedElementsAre(1u, 2u, 3u));
   for (int tries = 0; tries < 200 && threads.running_own_threads() > 0; ++tries)
@@ -831,7 +831,7 @@ TEST(BackendRun, ShutdownIsAnsweredLast) {
   RunResult result = run_with(input);
   ASSERT_TRUE(result.ran) << result.ran.error().to_string();
   ASSERT_FALSE(result.frames.empty());
-  EXPECT_EQ(compact(result.frames.back().message),
+  EXPECT_EQ(compact(result.frames.back().message()),
             R"({"v":1,"type":"response","id":9,"ok":true,"result":null})");
   EXPECT_TRUE(std::filesystem::is_directory(temp.path() / "data"));
 }
@@ -894,15 +894,15 @@ Frame host_response(const Frame& asked, Value result) {
   Value message = Value::object();
   message.set("v", 1);
   message.set("type", "host-response");
-  message.set("id", *asked.message.find("id"));
+  message.set("id", asked.message().find("id")->to_value());
   message.set("ok", true);
   message.set("result", std::move(result));
-  return Frame{std::move(message), {}};
+  return Frame{nolda::json::Document::parse(nolda::json::to_compact(message).value()).value(), {}};
 }
 
 bool is_type(const Frame& frame, std::string_view type) {
-  const Value* t = frame.message.find("type");
-  return t != nullptr && t->as_string() == type;
+  const std::optional<nolda::json::View> t = frame.message().find("type");
+  return t && t->as_string() == type;
 }
 
 TEST(BackendOwnThreads, AtMost64RunAtOnce) {
@@ -915,7 +915,7 @@ TEST(BackendOwnThreads, AtMost64RunAtOnce) {
   while (asked.size() < kOwnThreadLimit) {
     auto frame = engine.host_side.next();
     ASSERT_TRUE(frame);
-    ASSERT_TRUE(is_type(*frame, "host-request")) << compact(frame->message);
+    ASSERT_TRUE(is_type(*frame, "host-request")) << compact(frame->message());
     asked.push_back(std::move(*frame));
   }
   EXPECT_EQ(threads.running_own_threads(), kOwnThreadLimit);
@@ -925,7 +925,7 @@ TEST(BackendOwnThreads, AtMost64RunAtOnce) {
   auto busy = engine.host_side.next();
   ASSERT_TRUE(busy);
   EXPECT_EQ(
-      compact(busy->message),
+      compact(busy->message()),
       R"({"v":1,"type":"response","id":65,"ok":false,"error":"The native engine is busy. Try again."})");
 
   for (const Frame& frame : asked)
@@ -934,8 +934,8 @@ TEST(BackendOwnThreads, AtMost64RunAtOnce) {
   for (std::size_t n = 0; n < kOwnThreadLimit; ++n) {
     auto frame = engine.host_side.next();
     ASSERT_TRUE(frame);
-    EXPECT_EQ(compact(*frame->message.find("result")), R"("done")");
-    answered.push_back(*frame->message.find("id")->as_u64());
+    EXPECT_EQ(compact(*frame->message().find("result")), R"("done")");
+    answered.push_back(*frame->message().find("id")->as_u64());
   }
   std::sort(answered.begin(), answered.end());
   for (std::uint64_t id = 1; id <= kOwnThreadLimit; ++id) EXPECT_EQ(answered[id - 1], id);
@@ -950,7 +950,7 @@ TEST(BackendOwnThreads, AtMost64RunAtOnce) {
   backend::answer_host(*engine.connection, host_response(*again, nullptr));
   auto response = engine.host_side.next();
   ASSERT_TRUE(response);
-  EXPECT_EQ(compact(response->message),
+  EXPECT_EQ(compact(response->message()),
             R"({"v":1,"type":"response","id":66,"ok":true,"result":null})");
   threads.join_all();
 }
@@ -972,10 +972,10 @@ TEST(BackendRespond, ResultsOf64KiBTravelInTheBody) {
     const std::string text = "\"" + letters + "\"";
     if (text_size < kInlinePayloadLimit) {
       EXPECT_EQ(response->body, "");
-      EXPECT_EQ(compact(*response->message.find("result")), text);
-      EXPECT_EQ(response->message.find("json"), nullptr);
+      EXPECT_EQ(compact(*response->message().find("result")), text);
+      EXPECT_EQ(response->message().find("json"), std::nullopt);
     } else {
-      EXPECT_EQ(compact(response->message),
+      EXPECT_EQ(compact(response->message()),
                 R"({"v":1,"type":"response","id":4,"ok":true,"json":true})");
       EXPECT_EQ(response->body, text);
     }
@@ -994,7 +994,7 @@ TEST(BackendRespond, AResponseOverTheLimitIsReplacedBySentence) {
   asking.join();
   ASSERT_TRUE(response);
   EXPECT_EQ(
-      compact(response->message),
+      compact(response->message()),
       R"({"v":1,"type":"response","id":5,"ok":false,"error":"The native response exceeds the transport size limit."})");
   EXPECT_FALSE(engine.host.disconnected());
 }
@@ -1015,7 +1015,7 @@ TEST(BackendRun, ShutdownWaitsForRunningRequestsWithoutAnsweringThem) {
   });
   ASSERT_TRUE(result.ran) << result.ran.error().to_string();
   ASSERT_EQ(result.frames.size(), 1u);
-  EXPECT_EQ(compact(result.frames.back().message),
+  EXPECT_EQ(compact(result.frames.back().message()),
             R"({"v":1,"type":"response","id":9,"ok":true,"result":null})");
   EXPECT_EQ(result.errors, "Backend response failed: The desktop host disconnected.\n");
 }

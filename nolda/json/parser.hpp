@@ -14,11 +14,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "nolda/json/read.hpp"
+#include "nolda/json/tape.hpp"
 #include "nolda/json/value.hpp"
 
 namespace nolda::json::detail {
@@ -75,6 +77,9 @@ struct Significand {
 // Arrays and objects may nest this deep minus one.
 inline constexpr int kDepthBudget = 128;
 
+// The failure of text too long to read (see `tape::kTextLimit`), or nothing.
+std::optional<ReadError> refuse_long_text(std::string_view text);
+
 class Parser {
  public:
   Parser(std::string_view text, Failure& failure)
@@ -116,8 +121,11 @@ class Parser {
   // After the opening quote was consumed. `out` views the text itself when the string
   // holds no escape, else `scratch`.
   bool parse_string(std::string& scratch, std::string_view& out);
-  // One whole value, whitespace first. With `keep_repeated`, objects keep every
-  // occurrence of a repeated key (see `Object::append_repeated`).
+  // One whole value, whitespace first, appended to `tape` in its compact form (the
+  // tape's `keeps_repeated` says whether objects keep every member of a repeated key).
+  bool read_value(tape::Tape& tape);
+  // One whole value, whitespace first, as a `Value`. With `keep_repeated`, objects keep
+  // every occurrence of a repeated key (see `Object::append_repeated`).
   bool parse_value(Value& out, bool keep_repeated = false);
   // Skips one value the way an ignored record key's value is skipped: its syntax is
   // checked, its strings are not decoded and its nesting is not limited.
@@ -154,8 +162,30 @@ class Parser {
   inline bool parse_exponent(bool nonzero, bool& vanishes);
   bool parse_escape(std::string& scratch);
   bool decode_hex(std::uint32_t& out);
-  bool parse_array(Value& out, bool keep_repeated);
-  bool parse_object(Value& out, bool keep_repeated);
+  // At the first letter of `word`: the literal, or the failure its letters give.
+  bool read_literal(std::string_view word, tape::Tag tag, tape::Tape& tape);
+  // At a number's first byte.
+  bool read_number(tape::Tape& tape, std::size_t at);
+  // At a key's opening quote: the key, then its colon; `key` is its word.
+  bool read_key(tape::Tape& tape, std::uint32_t& key);
+  // Appends the string or key just read (`s`, a view of the text or of the scratch
+  // buffer) whose opening quote is at `at`.
+  void push_string(tape::Tape& tape, std::size_t at, std::string_view s) const;
+  // The keys of an object being read: they gather above those of the objects around it
+  // (from `base` on) until there are more than a handful; then the object gets its
+  // index, which finds repeats from there on.
+  struct ObjectKeys {
+    std::uint32_t object;
+    std::size_t base;
+    std::vector<std::uint32_t>* index = nullptr;
+    std::size_t indexed = 0;  // keys in the index
+    std::uint64_t seen = 0;   // a bit for each key gathered
+  };
+  // After the member whose key is at `key` was read: finds an earlier member of the
+  // same key and lets the later one give it its value.
+  void settle_key(tape::Tape& tape, ObjectKeys& keys, std::uint32_t key);
+  // The first eight bytes of the key `name` (zeros past its end), as read into `tape`.
+  std::uint64_t key_head(const tape::Tape& tape, std::string_view name) const;
   bool ignore_str();
   bool ignore_integer();
 
@@ -165,10 +195,19 @@ class Parser {
   Failure& failure_;
   int depth_ = kDepthBudget;
   std::string scratch_;
-  std::vector<Value> stack_;               // elements of the arrays being read, innermost last
-  std::vector<Member> members_;            // members of the objects being read, innermost last
-  std::vector<std::uint64_t> key_hashes_;  // beside members_: the hash of each key
+  // The keys of the objects being read that have no index yet, innermost last: each
+  // key's first eight bytes (zeros past its end), its length and its word.
+  struct GatheredKey {
+    std::uint64_t head;
+    std::uint32_t size;
+    std::uint32_t word;
+  };
+  std::vector<GatheredKey> gathered_;
+  tape::Tape scratch_tape_;  // what `parse_value` reads into before it builds the value
 };
+
+// The number of the number value at `at` (read again from the tape's text).
+Number number_at(const tape::Tape& tape, std::uint32_t at);
 
 // Builds the error of a failure against the text it happened in.
 ReadError to_read_error(const Failure& failure, std::string_view text);

@@ -30,6 +30,7 @@ Position position_of_index(std::string_view text, std::size_t index) {
 }
 
 Result<Value, ReadError> parse(std::string_view text) {
+  if (auto refused = detail::refuse_long_text(text)) return fail(std::move(*refused));
   detail::Failure failure;
   detail::Parser parser(text, failure);
   Value value;
@@ -112,14 +113,14 @@ Result<double, Code> float_value(const char* start, const char* end, bool positi
   return value;
 }
 
-Value number_value(const Number& n) {
-  switch (n.kind) {
+tape::Tag number_tag(Kind kind) {
+  switch (kind) {
     case Kind::U64:
-      return Value(n.u);
+      return tape::Tag::U64;
     case Kind::I64:
-      return Value(n.i);
+      return tape::Tag::I64;
     default:
-      return Value(n.f);
+      return tape::Tag::F64;
   }
 }
 
@@ -169,6 +170,45 @@ const char* reason(Code code) {
       return "recursion limit exceeded";
   }
   return "expected value";
+}
+
+std::optional<ReadError> refuse_long_text(std::string_view text) {
+  if (text.size() <= tape::kTextLimit) return std::nullopt;
+  return ReadError{"JSON text longer than 256 MiB"};
+}
+
+Number number_at(const tape::Tape& t, std::uint32_t at) {
+  const std::uint32_t word = t.words[at];
+  const char* p = t.text.data() + tape::offset_of(word);
+  const char* end = t.text.data() + t.text.size();
+  // Integers were checked to fit their kind when the document was read.
+  const auto digits = [&] {
+    std::uint64_t value = 0;
+    for (; p < end && is_digit(*p); ++p) value = value * 10 + static_cast<std::uint64_t>(*p - '0');
+    return value;
+  };
+  Number n;
+  switch (tape::tag_of(word)) {
+    case tape::Tag::U64:
+      n.kind = Kind::U64;
+      n.u = digits();
+      return n;
+    case tape::Tag::I64:
+      n.kind = Kind::I64;
+      ++p;
+      n.i = static_cast<std::int64_t>(0 - digits());
+      return n;
+    default: {
+      // Floats take the reader's own steps again; the text was read once already, so
+      // they cannot fail.
+      Failure failure;
+      Parser parser(t.text.substr(tape::offset_of(word)), failure);
+      const bool positive = parser.peek() != '-';
+      if (!positive) parser.eat();
+      parser.parse_number(positive, n);
+      return n;
+    }
+  }
 }
 
 ReadError to_read_error(const Failure& failure, std::string_view text) {
@@ -433,187 +473,319 @@ bool Parser::parse_string(std::string& scratch, std::string_view& out) {
   }
 }
 
-bool Parser::parse_value(Value& out, bool keep_repeated) {
-  int c = peek_ws();
-  if (c < 0) return peek_error(Code::EofWhileParsingValue);
-  std::uint32_t at = static_cast<std::uint32_t>(std::min<std::size_t>(index(), 0xFFFFFFFFu));
-  switch (c) {
-    case 'n':
-      eat();
-      if (!parse_ident("ull")) return false;
-      out = Value();
-      break;
-    case 't':
-      eat();
-      if (!parse_ident("rue")) return false;
-      out = Value(true);
-      break;
-    case 'f':
-      eat();
-      if (!parse_ident("alse")) return false;
-      out = Value(false);
-      break;
-    case '-': {
-      eat();
-      Number n;
-      if (!parse_number(false, n)) return false;
-      out = number_value(n);
-      break;
-    }
-    case '0':
-    case '1':
-    case '2':
-    case '3':
-    case '4':
-    case '5':
-    case '6':
-    case '7':
-    case '8':
-    case '9': {
-      Number n;
-      if (!parse_number(true, n)) return false;
-      out = number_value(n);
-      break;
-    }
-    case '"': {
-      eat();
-      std::string_view s;
-      if (!parse_string(scratch_, s)) return false;
-      out = Value(s);
-      break;
-    }
-    case '[':
-      if (!enter()) return false;
-      eat();
-      if (!parse_array(out, keep_repeated)) return false;
-      leave();
-      break;
-    case '{':
-      if (!enter()) return false;
-      eat();
-      if (!parse_object(out, keep_repeated)) return false;
-      leave();
-      break;
-    default:
-      return peek_error(Code::ExpectedSomeValue);
-  }
-  out.set_offset(at);
-  return true;
-}
-
-bool Parser::parse_array(Value& out, bool keep_repeated) {
-  std::size_t base = stack_.size();
-  bool first = true;
+bool Parser::read_value(tape::Tape& t) {
+  // The arrays and objects open around the value being read, innermost last; an
+  // object's entry has the key of its member being read.
+  struct Open {
+    std::uint32_t header;
+    bool object;
+    std::uint32_t key;
+    ObjectKeys keys;
+  };
+  Open open[kDepthBudget];
+  int opened = 0;
   for (;;) {
+    // A value, whitespace first.
     int c = peek_ws();
-    if (c == ']') {
-      eat();
-      break;
+    if (c < 0) return peek_error(Code::EofWhileParsingValue);
+    const std::size_t at = index();
+    switch (c) {
+      case 'n':
+        if (!read_literal("null", tape::Tag::Null, t)) return false;
+        break;
+      case 't':
+        if (!read_literal("true", tape::Tag::True, t)) return false;
+        break;
+      case 'f':
+        if (!read_literal("false", tape::Tag::False, t)) return false;
+        break;
+      case '"': {
+        eat();
+        std::string_view s;
+        if (!parse_string(scratch_, s)) return false;
+        push_string(t, at, s);
+        break;
+      }
+      case '[': {
+        if (!enter()) return false;
+        eat();
+        c = peek_ws();
+        if (c == ']') {
+          eat();
+          leave();
+          t.words.push_back(tape::head(tape::Tag::EmptyArray, at));
+          break;
+        }
+        if (c < 0) return peek_error(Code::EofWhileParsingList);
+        open[opened++] = Open{static_cast<std::uint32_t>(t.words.size()), false, 0, {}};
+        t.words.push_back(tape::head(tape::Tag::Array, at));
+        t.words.push_back(0);
+        continue;  // to the first element
+      }
+      case '{': {
+        if (!enter()) return false;
+        eat();
+        c = peek_ws();
+        if (c == '}') {
+          eat();
+          leave();
+          t.words.push_back(tape::head(tape::Tag::EmptyObject, at));
+          break;
+        }
+        if (c < 0) return peek_error(Code::EofWhileParsingObject);
+        if (c != '"') return peek_error(Code::KeyMustBeAString);
+        const auto header = static_cast<std::uint32_t>(t.words.size());
+        Open& o = open[opened++];
+        o = Open{header, true, 0, ObjectKeys{header, gathered_.size()}};
+        t.words.push_back(tape::head(tape::Tag::Object, at));
+        t.words.push_back(0);
+        if (!read_key(t, o.key)) return false;
+        continue;  // to the first member's value
+      }
+      default:
+        if (c == '-' || is_digit(c)) {
+          if (!read_number(t, at)) return false;
+          break;
+        }
+        return peek_error(Code::ExpectedSomeValue);
     }
-    if (c == ',' && !first) {
+
+    // After a value: close the containers that end here, then on to the next value.
+    for (;;) {
+      if (opened == 0) return true;
+      Open& o = open[opened - 1];
+      if (!o.object) {
+        c = peek_ws();
+        if (c == ']') {
+          eat();
+          leave();
+          t.words[o.header + 1] = static_cast<std::uint32_t>(t.words.size());
+          --opened;
+          continue;
+        }
+        if (c != ',')
+          return peek_error(c < 0 ? Code::EofWhileParsingList : Code::ExpectedListCommaOrEnd);
+        eat();
+        c = peek_ws();
+        if (c == ']') return peek_error(Code::TrailingComma);
+        if (c < 0) return peek_error(Code::EofWhileParsingValue);
+        break;
+      }
+      if (!t.keeps_repeated) settle_key(t, o.keys, o.key);
+      c = peek_ws();
+      if (c == '}') {
+        eat();
+        leave();
+        gathered_.resize(o.keys.base);
+        t.words[o.header + 1] = static_cast<std::uint32_t>(t.words.size()) |
+                                (o.keys.index != nullptr ? tape::kIndexed : 0);
+        --opened;
+        continue;
+      }
+      if (c != ',')
+        return peek_error(c < 0 ? Code::EofWhileParsingObject : Code::ExpectedObjectCommaOrEnd);
       eat();
       c = peek_ws();
-      if (c == ']') return peek_error(Code::TrailingComma);
-      if (c < 0) return peek_error(Code::EofWhileParsingValue);
-    } else if (c < 0) {
-      return peek_error(Code::EofWhileParsingList);
-    } else if (!first) {
-      return peek_error(Code::ExpectedListCommaOrEnd);
-    }
-    first = false;
-    Value element;
-    if (!parse_value(element, keep_repeated)) return false;
-    stack_.push_back(std::move(element));
-  }
-  Array items;
-  items.reserve(stack_.size() - base);
-  for (std::size_t i = base; i < stack_.size(); ++i) items.push_back(std::move(stack_[i]));
-  stack_.resize(base);
-  out = Value(std::move(items));
-  return true;
-}
-
-bool Parser::parse_object(Value& out, bool keep_repeated) {
-  // Members gather on a stack shared by all levels and become the object, with its
-  // exact size, at the closing brace. A repeated key is looked for among the members
-  // gathered so far; past a handful of them the members move into the object early,
-  // whose index then finds repeats.
-  constexpr std::size_t kGather = 16;
-  std::size_t base = members_.size();
-  std::optional<Object> large;
-  bool first = true;
-  for (;;) {
-    int c = peek_ws();
-    if (c == '}') {
-      eat();
+      if (c != '"') {
+        if (c == '}') return peek_error(Code::TrailingComma);
+        if (c < 0) return peek_error(Code::EofWhileParsingValue);
+        return peek_error(Code::KeyMustBeAString);
+      }
+      if (!read_key(t, o.key)) return false;
       break;
     }
-    if (c == ',' && !first) {
-      eat();
-      c = peek_ws();
-    } else if (c < 0) {
-      return peek_error(Code::EofWhileParsingObject);
-    } else if (!first) {
-      return peek_error(Code::ExpectedObjectCommaOrEnd);
-    }
-    first = false;
-    if (c != '"') {
-      if (c == '}') return peek_error(Code::TrailingComma);
-      if (c < 0) return peek_error(Code::EofWhileParsingValue);
-      return peek_error(Code::KeyMustBeAString);
-    }
+  }
+}
+
+bool Parser::read_literal(std::string_view word, tape::Tag tag, tape::Tape& t) {
+  const std::size_t at = index();
+  if (static_cast<std::size_t>(end_ - p_) >= word.size() &&
+      std::memcmp(p_, word.data(), word.size()) == 0) {
+    p_ += word.size();
+  } else {
     eat();
-    std::string_view k;
-    if (!parse_string(scratch_, k)) return false;
-    std::string key(k);
-    if (!parse_object_colon()) return false;
-    Value value;
-    if (!parse_value(value, keep_repeated)) return false;
-    if (large) {
-      large->set(std::move(key), std::move(value));
-      continue;
+    if (!parse_ident(word.substr(1))) return false;
+  }
+  t.words.push_back(tape::head(tag, at));
+  return true;
+}
+
+bool Parser::read_number(tape::Tape& t, std::size_t at) {
+  // Most numbers are short: their kind is plain from their digits, and a float whose
+  // magnitude stays far below a double's largest is read only when asked for. Anything
+  // else (and every failure) takes the reader's full steps from the start again.
+  const char* p = p_;
+  const bool positive = *p != '-';
+  if (!positive) ++p;
+  const char* digits = p;
+  while (p < end_ && is_digit(*p)) ++p;
+  const std::ptrdiff_t n = p - digits;
+  bool plain = n > 0 && n <= 18 && (*digits != '0' || n == 1);
+  bool is_float = false;
+  if (plain && p < end_ && *p == '.') {
+    const char* fraction = ++p;
+    while (p < end_ && is_digit(*p)) ++p;
+    plain = p > fraction;
+    is_float = true;
+  }
+  if (plain && p < end_ && (*p == 'e' || *p == 'E')) {
+    ++p;
+    const bool grows = p == end_ || *p != '-';
+    if (p < end_ && (*p == '+' || *p == '-')) ++p;
+    const char* exponent = p;
+    std::ptrdiff_t e = 0;
+    while (p < end_ && is_digit(*p) && p - exponent < 4) e = e * 10 + (*p++ - '0');
+    plain = p > exponent && (p == end_ || !is_digit(*p)) && (!grows || n + e <= 300);
+    is_float = true;
+  }
+  if (plain && !is_float && !positive && n == 1 && *digits == '0') plain = false;  // -0
+  if (plain) {
+    p_ = p;
+    const tape::Tag tag = is_float ? tape::Tag::F64 : positive ? tape::Tag::U64 : tape::Tag::I64;
+    t.words.push_back(tape::head(tag, at));
+    return true;
+  }
+  if (!positive) eat();
+  Number number;
+  if (!parse_number(positive, number)) return false;
+  t.words.push_back(tape::head(number_tag(number.kind), at));
+  return true;
+}
+
+bool Parser::read_key(tape::Tape& t, std::uint32_t& key) {
+  const std::size_t at = index();
+  eat();
+  std::string_view s;
+  if (!parse_string(scratch_, s)) return false;
+  key = static_cast<std::uint32_t>(t.words.size());
+  push_string(t, at, s);
+  return parse_object_colon();
+}
+
+void Parser::push_string(tape::Tape& t, std::size_t at, std::string_view s) const {
+  const auto length = static_cast<std::uint32_t>(s.size());
+  if (s.data() >= begin_ && s.data() <= end_) {
+    t.words.push_back(tape::head(tape::Tag::String, at));
+    t.words.push_back(length);
+    return;
+  }
+  t.words.push_back(tape::head(tape::Tag::EscapedString, at));
+  t.words.push_back(length);
+  std::memcpy(t.words.append(tape::words_for(length)), s.data(), s.size());
+}
+
+namespace {
+
+// Puts `key` into the open-addressed `slots` (a power of two in size).
+void index_key(std::vector<std::uint32_t>& slots, std::uint64_t hash, std::uint32_t key) {
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
+    if (slots[s] == 0) {
+      slots[s] = key;
+      return;
     }
-    std::uint64_t h = 0;
-    if (!keep_repeated) {
-      h = hash_bytes(key);
-      bool replaced = false;
-      for (std::size_t i = base; i < members_.size(); ++i) {
-        if (key_hashes_[i] == h && members_[i].key == key) {
-          members_[i].value = std::move(value);
-          replaced = true;
+  }
+}
+
+// Slots for `keys` keys: at least twice as many.
+std::size_t slot_count(std::size_t keys) {
+  std::size_t n = 16;
+  while (n < keys * 2) n *= 2;
+  return n;
+}
+
+}  // namespace
+
+std::uint64_t Parser::key_head(const tape::Tape& t, std::string_view name) const {
+  // The key was read before its value, so eight bytes from its start can usually be
+  // loaded whole (from the text, or from the words of a decoded key), which spares the
+  // stall of a load just after a narrower store.
+  const char* limit = name.data() >= begin_ && name.data() <= end_
+                          ? end_
+                          : reinterpret_cast<const char*>(t.words.data() + t.words.size());
+  std::uint64_t head = 0;
+  if (limit - name.data() >= 8) {
+    head = load8(name.data());
+    if (name.size() < 8) head &= (std::uint64_t{1} << (8 * name.size())) - 1;
+  } else {
+    std::memcpy(&head, name.data(), std::min<std::size_t>(name.size(), 8));
+  }
+  return head;
+}
+
+void Parser::settle_key(tape::Tape& t, ObjectKeys& keys, std::uint32_t key) {
+  const std::string_view name = tape::string_at(t, key);
+  std::uint32_t earlier = 0;
+  if (keys.index == nullptr) {
+    // A handful of keys are told apart by their length and first eight bytes (which is
+    // all of most keys), and a bit each in a mask finds most new keys without a look.
+    GatheredKey gathered{key_head(t, name), static_cast<std::uint32_t>(name.size()), key};
+    const std::uint64_t bit = std::uint64_t{1}
+                              << (((gathered.head ^ name.size()) * 0x9E3779B97F4A7C15ull) >> 58);
+    if ((keys.seen & bit) != 0) {
+      for (std::size_t i = keys.base; i < gathered_.size(); ++i) {
+        const GatheredKey& g = gathered_[i];
+        if (g.head == gathered.head && g.size == gathered.size &&
+            (g.size <= 8 || tape::string_at(t, g.word) == name)) {
+          earlier = g.word;
           break;
         }
       }
-      if (replaced) continue;
     }
-    members_.push_back(Member{std::move(key), std::move(value)});
-    key_hashes_.push_back(h);
-    if (!keep_repeated && members_.size() - base > kGather) {
-      std::vector<Member> gathered;
-      gathered.reserve(2 * kGather);
-      for (std::size_t i = base; i < members_.size(); ++i)
-        gathered.push_back(std::move(members_[i]));
-      members_.resize(base);
-      key_hashes_.resize(base);
-      large = Object::from_distinct(std::move(gathered));
+    if (earlier == 0) {
+      keys.seen |= bit;
+      gathered_.push_back(gathered);
+      const std::size_t count = gathered_.size() - keys.base;
+      if (count > tape::kIndexThreshold) {
+        keys.index = &t.indexes[keys.object];
+        keys.index->assign(slot_count(count), 0);
+        keys.indexed = count;
+        for (std::size_t i = keys.base; i < gathered_.size(); ++i) {
+          const std::uint32_t word = gathered_[i].word;
+          index_key(*keys.index, hash_bytes(tape::string_at(t, word)), word);
+        }
+        gathered_.resize(keys.base);
+      }
+      return;
     }
-  }
-  if (large) {
-    out = Value(std::move(*large));
-    return true;
-  }
-  std::vector<Member> gathered;
-  gathered.reserve(members_.size() - base);
-  for (std::size_t i = base; i < members_.size(); ++i) gathered.push_back(std::move(members_[i]));
-  members_.resize(base);
-  key_hashes_.resize(base);
-  if (keep_repeated) {
-    Object object;
-    for (auto& m : gathered) object.append_repeated(std::move(m.key), std::move(m.value));
-    out = Value(std::move(object));
   } else {
-    out = Value(Object::from_distinct(std::move(gathered)));
+    const std::uint64_t hash = hash_bytes(name);
+    std::vector<std::uint32_t>& slots = *keys.index;
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
+      if (slots[s] == 0) break;
+      if (tape::string_at(t, slots[s]) == name) {
+        earlier = slots[s];
+        break;
+      }
+    }
+    if (earlier == 0) {
+      index_key(slots, hash, key);
+      if (++keys.indexed * 2 > slots.size()) {
+        std::vector<std::uint32_t> grown(slots.size() * 2, 0);
+        for (std::uint32_t k : slots)
+          if (k != 0) index_key(grown, hash_bytes(tape::string_at(t, k)), k);
+        slots = std::move(grown);
+      }
+      return;
+    }
   }
+  // A repeated key: the later member is not seen, and the first takes its value.
+  t.words[key + 1] |= tape::kShadowed;
+  t.words[earlier + 1] |= tape::kReplaced;
+  t.replaced[earlier] = tape::next(t, key);
+}
+
+bool Parser::parse_value(Value& out, bool keep_repeated) {
+  scratch_tape_.text = text();
+  scratch_tape_.words.clear();
+  scratch_tape_.keeps_repeated = keep_repeated;
+  scratch_tape_.replaced.clear();
+  scratch_tape_.indexes.clear();
+  // As a document does: room for the most the text can need, taken once.
+  scratch_tape_.words.reserve_more(text().size() + kDepthBudget + 1);
+  if (!read_value(scratch_tape_)) return false;
+  out = tape::to_value(scratch_tape_, 0);
   return true;
 }
 

@@ -14,6 +14,10 @@
 // UTF-8 and `\u` escapes must not leave a surrogate alone. A key given twice keeps its
 // first place and takes its last value.
 //
+// Text longer than 256 MiB is refused whole, without a position: "JSON text longer than
+// 256 MiB" (the largest frame is 64 MiB; see `Document`, which reads what `parse` reads
+// without building a tree of its own).
+//
 // Numbers: digits without fraction or exponent give a u64 (non-negative) or an i64
 // (negative); an integer beyond those ranges, `-0`, and every number with a fraction
 // or exponent give a float (correctly rounded; a magnitude too large for a double is

@@ -4,6 +4,16 @@
 
 #include "nolda/json/write.hpp"
 
+namespace nolda::json {
+
+Result<Elements, ReadError> elements_of(View v) {
+  if (!v.is_array())
+    return fail(ReadError{detail::invalid_type(detail::found_value(v), "a sequence")});
+  return v.elements();
+}
+
+}  // namespace nolda::json
+
 namespace nolda::json::detail {
 
 namespace {
@@ -102,7 +112,7 @@ std::string found_number(const Number& n) {
   }
 }
 
-std::string found_value(const Value& v) {
+std::string found_value(View v) {
   switch (v.kind()) {
     case Kind::Null:
       return "null";
@@ -152,23 +162,26 @@ std::string unknown_variant(std::string_view name, std::span<const std::string_v
   return fmt::format("unknown variant `{}`, expected {}", name, one_of(names));
 }
 
-Value merged_copy(const Value& v) {
-  if (const Array* items = v.as_array()) {
-    Array out;
-    out.reserve(items->size());
-    for (const auto& item : *items) out.push_back(merged_copy(item));
-    Value result(std::move(out));
-    result.set_offset(v.offset());
-    return result;
+Value merged_copy(View v) {
+  switch (v.kind()) {
+    case Kind::Array: {
+      Array out;
+      out.reserve(v.size());
+      for (View item : v.elements()) out.push_back(merged_copy(item));
+      Value result(std::move(out));
+      result.set_offset(v.offset());
+      return result;
+    }
+    case Kind::Object: {
+      Object out;
+      for (const MemberView m : v.members()) out.set(m.key, merged_copy(m.value));
+      Value result(std::move(out));
+      result.set_offset(v.offset());
+      return result;
+    }
+    default:
+      return v.to_value();
   }
-  if (const Object* object = v.as_object()) {
-    Object out;
-    for (const auto& m : *object) out.set(m.key, merged_copy(m.value));
-    Value result(std::move(out));
-    result.set_offset(v.offset());
-    return result;
-  }
-  return v;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -185,16 +198,23 @@ bool fail_unpositioned(Failure& failure, std::string reason) {
 }
 }  // namespace
 
+ValueSeq::ValueSeq(Elements items, bool without_first, Failure& failure, bool content)
+    : it_(items.begin()), end_(items.end()), failure_(failure), content_(content) {
+  if (without_first && it_ != end_) ++it_;
+}
+
 bool ValueSeq::fail(std::string reason) { return fail_unpositioned(failure_, std::move(reason)); }
 
 bool ValueSeq::finish() {
-  if (i_ >= items_.size()) return true;
+  if (it_ == end_) return true;
+  std::size_t length = taken_;
+  for (auto it = it_; it != end_; ++it) ++length;
   if (content_) {
     std::string expected =
-        i_ == 1 ? "1 element in sequence" : fmt::format("{} elements in sequence", i_);
-    return fail(invalid_length(items_.size(), expected));
+        taken_ == 1 ? "1 element in sequence" : fmt::format("{} elements in sequence", taken_);
+    return fail(invalid_length(length, expected));
   }
-  return fail(invalid_length(items_.size(), "fewer elements in array"));
+  return fail(invalid_length(length, "fewer elements in array"));
 }
 
 bool ValueMap::fail(std::string reason) { return fail_unpositioned(failure_, std::move(reason)); }
@@ -239,12 +259,11 @@ bool ValueSource::string(std::string& out, Expect exp) {
 }
 
 bool ValueSource::any(Value& out) {
-  out = content_ ? merged_copy(v_) : v_;
+  out = content_ ? merged_copy(v_) : v_.to_value();
   return true;
 }
 
-bool ValueSource::identifier(const Value& v, std::span<const std::string_view> names,
-                             std::size_t& index) {
+bool ValueSource::identifier(View v, std::span<const std::string_view> names, std::size_t& index) {
   auto s = v.as_string();
   if (!s) return fail(invalid_type(found_value(v), "variant identifier"));
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -258,9 +277,9 @@ bool ValueSource::identifier(const Value& v, std::span<const std::string_view> n
 
 bool ValueSource::variant_name(std::span<const std::string_view> names, std::size_t& index) {
   if (v_.is_string()) return identifier(v_, names, index);
-  if (const Object* object = v_.as_object()) {
-    if (object->size() != 1) return fail(invalid_value("map", "map with a single key"));
-    const Member& m = object->members()[0];
+  if (v_.is_object()) {
+    if (v_.size() != 1) return fail(invalid_value("map", "map with a single key"));
+    const MemberView m = *v_.members().begin();
     if (!identifier(Value(m.key), names, index)) return false;
     if (!m.value.is_null()) return fail(invalid_type(found_value(m.value), "unit"));
     return true;
@@ -268,29 +287,23 @@ bool ValueSource::variant_name(std::span<const std::string_view> names, std::siz
   return fail(invalid_type(found_value(v_), "string or map"));
 }
 
-bool ValueSource::buffer_tagged(std::string_view tag, std::span<const std::string_view> names,
-                                Expect exp, std::size_t& index, Value& body) {
-  if (const Object* object = v_.as_object()) {
-    Object rest;
+bool ValueSource::find_tag(std::string_view tag, std::span<const std::string_view> names,
+                           Expect exp, std::size_t& index) {
+  if (v_.is_object()) {
     bool seen = false;
-    for (const auto& m : *object) {
-      if (m.key == tag) {
-        if (seen) return fail(duplicate_field(tag));
-        if (!identifier(m.value, names, index)) return false;
-        seen = true;
-      } else {
-        rest.append_repeated(std::string(m.key), m.value);
-      }
+    for (const MemberView m : v_.members()) {
+      if (m.key != tag) continue;
+      if (seen) return fail(duplicate_field(tag));
+      if (!identifier(m.value, names, index)) return false;
+      seen = true;
     }
     if (!seen) return fail(missing_field(tag));
-    body = Value(std::move(rest));
     return true;
   }
-  if (const Array* items = v_.as_array()) {
-    if (items->empty()) return fail(missing_field(tag));
-    if (!identifier((*items)[0], names, index)) return false;
-    body = Value(Array(items->begin() + 1, items->end()));
-    return true;
+  if (v_.is_array()) {
+    const Elements items = v_.elements();
+    if (items.empty()) return fail(missing_field(tag));
+    return identifier(*items.begin(), names, index);
   }
   return wrong_type(exp);
 }

@@ -38,8 +38,9 @@
 // Failures are worded as serde_json words them: "invalid type: string \"abc\", expected
 // u32", "invalid value: integer `-1`, expected u32", "unknown variant `x`, expected one
 // of `a`, `b`", "missing field `kind`". Reading from text (`from_text`) reports
-// " at line L column C" where reading stopped; reading from an already-built value
-// (`from_value`, e.g. a message's `args`) reports no position. Writing (`to_value`)
+// " at line L column C" where reading stopped; reading from a value (`from_value` of a
+// `View`: a built `Value` or a document's value, e.g. a message's `args`) reports no
+// position. Writing (`to_value`)
 // gives the object in declaration order; an optional field that holds nothing is left
 // out, or written as null when the field says `.null_when_none()`.
 //
@@ -67,6 +68,7 @@
 #include <vector>
 
 #include "nolda/core/result.hpp"
+#include "nolda/json/document.hpp"
 #include "nolda/json/parser.hpp"
 #include "nolda/json/read.hpp"
 #include "nolda/json/value.hpp"
@@ -185,8 +187,8 @@ concept DescribedTagged = requires {
 
 // ---------------------------------------------------------------------------------------
 // Sources: where a decoder takes its input from. `TextSource` reads text as it goes
-// (positions as the general reader reports them); `ValueSource` reads a built value
-// (no positions). Decoders are written once against both.
+// (positions as the general reader reports them); `ValueSource` reads a value through
+// a view (no positions). Decoders are written once against both.
 
 namespace detail {
 
@@ -206,7 +208,7 @@ struct Expect {
 
 // How serde_json shows what it found: "null", "boolean `true`", "integer `5`",
 // "floating point `1.5`", "string \"abc\"", "sequence", "map".
-std::string found_value(const Value& v);
+std::string found_value(View v);
 std::string found_number(const Number& n);
 std::string found_string(std::string_view s);
 
@@ -220,15 +222,14 @@ std::string unknown_variant(std::string_view name, std::span<const std::string_v
 
 // A value as a free-form field gets it: objects that kept repeated keys (the buffered
 // body of a tagged record) are merged as the general reader merges them.
-Value merged_copy(const Value& v);
+Value merged_copy(View v);
 
 class ValueSource;
 class TextSource;
 
 class ValueSeq {
  public:
-  ValueSeq(const Array& items, Failure& failure, bool content)
-      : items_(items), failure_(failure), content_(content) {}
+  ValueSeq(Elements items, bool without_first, Failure& failure, bool content);
   template <class F>
   Next next(F&& decode);
   bool fail(std::string reason);
@@ -236,41 +237,54 @@ class ValueSeq {
   bool finish();
 
  private:
-  const Array& items_;
-  std::size_t i_ = 0;
+  Elements::iterator it_;
+  Elements::iterator end_;
+  std::size_t taken_ = 0;
   Failure& failure_;
   bool content_;
 };
 
 class ValueMap {
  public:
-  ValueMap(const Object& object, Failure& failure, bool content)
-      : object_(object), failure_(failure), content_(content) {}
+  ValueMap(Members members, std::optional<std::string_view> without_key, Failure& failure,
+           bool content)
+      : it_(members.begin()),
+        end_(members.end()),
+        without_key_(without_key),
+        failure_(failure),
+        content_(content) {}
   Next next_key(std::string_view& key) {
-    if (i_ >= object_.size()) return Next::End;
-    key = object_.members()[i_].key;
-    return Next::Item;
+    for (; it_ != end_; ++it_) {
+      current_ = *it_;
+      if (current_.key != without_key_) {
+        key = current_.key;
+        return Next::Item;
+      }
+    }
+    return Next::End;
   }
   template <class F>
   bool value(F&& decode);
   bool skip_value() {
-    ++i_;
+    ++it_;
     return true;
   }
   bool fail(std::string reason);
 
  private:
-  const Object& object_;
-  std::size_t i_ = 0;
+  Members::iterator it_;
+  Members::iterator end_;
+  MemberView current_;
+  std::optional<std::string_view> without_key_;
   Failure& failure_;
   bool content_;
 };
 
 class ValueSource {
  public:
-  // `content`: the value is the buffered body of a tagged record, whose length
-  // failures serde words differently.
-  ValueSource(const Value& v, Failure& failure, bool content = false)
+  // `content`: the value is the body of a tagged record, whose length failures serde
+  // words differently.
+  ValueSource(View v, Failure& failure, bool content = false)
       : v_(v), failure_(failure), content_(content) {}
 
   Failure& failure() { return failure_; }
@@ -287,61 +301,73 @@ class ValueSource {
 
   template <class F>
   bool seq(Expect exp, F&& visit) {
-    const Array* items = v_.as_array();
-    if (items == nullptr) return wrong_type(exp);
-    ValueSeq s(*items, failure_, content_);
+    if (!v_.is_array()) return wrong_type(exp);
+    ValueSeq s(v_.elements(), without_first_, failure_, content_);
     return visit(s) && s.finish();
   }
   template <class F>
   bool map(Expect exp, F&& visit) {
-    const Object* object = v_.as_object();
-    if (object == nullptr) return wrong_type(exp);
-    ValueMap m(*object, failure_, content_);
+    if (!v_.is_object()) return wrong_type(exp);
+    ValueMap m(v_.members(), without_key_, failure_, content_);
     return visit(m);
   }
   template <class FM, class FS>
   bool structure(Expect exp, FM&& visit_map, FS&& visit_seq) {
-    if (const Object* object = v_.as_object()) {
-      ValueMap m(*object, failure_, content_);
-      return visit_map(m);
+    switch (v_.kind()) {
+      case Kind::Object: {
+        ValueMap m(v_.members(), without_key_, failure_, content_);
+        return visit_map(m);
+      }
+      case Kind::Array: {
+        ValueSeq s(v_.elements(), without_first_, failure_, content_);
+        return visit_seq(s) && s.finish();
+      }
+      default:
+        return wrong_type(exp);
     }
-    if (const Array* items = v_.as_array()) {
-      ValueSeq s(*items, failure_, content_);
-      return visit_seq(s) && s.finish();
-    }
-    return wrong_type(exp);
   }
-  // A tagged record: finds the alternative and gives `decode(index, body)` the rest.
+  // A tagged record: finds the alternative and gives `decode(index, body)` the rest,
+  // which views this value without its tag.
   template <class F>
   bool tagged(std::string_view tag, std::span<const std::string_view> names, Expect exp,
               F&& decode) {
     std::size_t index = 0;
-    Value body;
-    if (!buffer_tagged(tag, names, exp, index, body)) return false;
-    ValueSource content(body, failure_, true);
-    return decode(index, content);
+    if (!find_tag(tag, names, exp, index)) return false;
+    ValueSource body(v_, failure_, true);
+    if (v_.is_object())
+      body.without_key_ = tag;
+    else
+      body.without_first_ = true;
+    return decode(index, body);
   }
 
  private:
-  bool identifier(const Value& v, std::span<const std::string_view> names, std::size_t& index);
-  bool buffer_tagged(std::string_view tag, std::span<const std::string_view> names, Expect exp,
-                     std::size_t& index, Value& body);
+  bool identifier(View v, std::span<const std::string_view> names, std::size_t& index);
+  bool find_tag(std::string_view tag, std::span<const std::string_view> names, Expect exp,
+                std::size_t& index);
 
-  const Value& v_;
+  View v_;
   Failure& failure_;
   bool content_;
+  // A tagged record's body leaves out its tag: the key in an object, the first element
+  // of an array.
+  std::optional<std::string_view> without_key_;
+  bool without_first_ = false;
 };
 
 template <class F>
 Next ValueSeq::next(F&& decode) {
-  if (i_ >= items_.size()) return Next::End;
-  ValueSource s(items_[i_++], failure_, content_);
+  if (it_ == end_) return Next::End;
+  ValueSource s(*it_, failure_, content_);
+  ++it_;
+  ++taken_;
   return decode(s) ? Next::Item : Next::Fail;
 }
 
 template <class F>
 bool ValueMap::value(F&& decode) {
-  ValueSource s(object_.members()[i_++].value, failure_, content_);
+  ValueSource s(current_.value, failure_, content_);
+  ++it_;
   return decode(s);
 }
 
@@ -884,9 +910,9 @@ struct Codec<V> {
 // ---------------------------------------------------------------------------------------
 // Entry points
 
-// Decodes `T` from a built value; failures carry no position.
+// Decodes `T` from a built value or a document's value; failures carry no position.
 template <class T>
-Result<T, ReadError> from_value(const Value& v) {
+Result<T, ReadError> from_value(View v) {
   detail::Failure failure;
   detail::ValueSource source(v, failure);
   T out{};
@@ -897,14 +923,23 @@ Result<T, ReadError> from_value(const Value& v) {
 // Decodes `T` from a value that may be absent (absent reads as null).
 template <class T>
 Result<T, ReadError> from_value(const Value* v) {
-  static const Value null;
-  return from_value<T>(v != nullptr ? *v : null);
+  return from_value<T>(v != nullptr ? View(*v) : View());
+}
+template <class T, class Found>
+requires std::same_as<Found, std::optional<View>> Result<T, ReadError> from_value(const Found& v) {
+  return from_value<T>(v.value_or(View()));
 }
 
+// The elements of the array `v`, viewed in place; anything else fails as decoding a
+// `std::vector` from it does ("invalid type: map, expected a sequence").
+Result<Elements, ReadError> elements_of(View v);
+
 // Decodes `T` from JSON text in one pass, with positions; text after the value other
-// than whitespace is "trailing characters".
+// than whitespace is "trailing characters", and text longer than 256 MiB is refused
+// whole, as `parse` refuses it.
 template <class T>
 Result<T, ReadError> from_text(std::string_view text) {
+  if (auto refused = detail::refuse_long_text(text)) return fail(std::move(*refused));
   detail::Failure failure;
   detail::Parser parser(text, failure);
   detail::TextSource source(parser);

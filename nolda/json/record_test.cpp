@@ -144,8 +144,16 @@ std::string value_failure(std::string_view text) {
   auto v = parse(text);
   if (!v) return "(not JSON) " + v.error().to_string();
   auto r = from_value<T>(*v);
+  // The same text read as a document decodes exactly as the built value.
+  auto d = Document::parse(std::string(text));
+  EXPECT_TRUE(d.has_value());
+  auto from_document = from_value<T>(d->root());
+  EXPECT_EQ(from_document.has_value(), r.has_value());
   if (r) return "(read)";
   EXPECT_FALSE(r.error().has_position());
+  if (!from_document) {
+    EXPECT_EQ(from_document.error(), r.error());
+  }
   return r.error().to_string();
 }
 
@@ -420,6 +428,20 @@ TEST(JsonRecord, PlainValuesAndTheirExpectations) {
   EXPECT_EQ(from_value<example::Empty>(Value::object()).has_value(), true);
   EXPECT_EQ(from_value<example::Empty>(Value::array({1})).error().to_string(),
             "invalid length 1, expected fewer elements in array");
+}
+
+TEST(JsonRecord, ElementsOfViewAnArrayInPlaceOrFailAsAListWould) {
+  const Document d = Document::parse(R"({"list":[1,"two",[3]],"map":{}})").value();
+  auto list = elements_of(*d.root().find("list"));
+  ASSERT_TRUE(list.has_value());
+  std::vector<View> items(list->begin(), list->end());
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[1].as_string(), "two");
+  EXPECT_EQ(items[2].offset(), d.text().find("[3]"));
+  for (View other : {*d.root().find("map"), View(), View(Value("x"))}) {
+    SCOPED_TRACE(to_compact(other).value());
+    EXPECT_EQ(elements_of(other).error(), from_value<std::vector<Value>>(other).error());
+  }
 }
 
 struct Envelope {

@@ -1,4 +1,4 @@
 # The JSON reader, writer and record mapping.
 nolda_sources(
-  SOURCES read.cpp record.cpp value.cpp write.cpp
-  TESTS read_test.cpp record_test.cpp suite_test.cpp value_test.cpp write_test.cpp)
+  SOURCES document.cpp read.cpp record.cpp value.cpp write.cpp
+  TESTS document_test.cpp read_test.cpp record_test.cpp suite_test.cpp value_test.cpp write_test.cpp)

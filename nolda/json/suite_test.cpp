@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "nolda/json/document.hpp"
 #include "nolda/json/read.hpp"
 #include "nolda/json/write.hpp"
 
@@ -77,6 +78,26 @@ TEST(JsonSuite, ImplementationDefinedFilesReadOrFailAsChosen) {
     auto v = parse(read_bytes(f));
     EXPECT_EQ(v.has_value(), accepted.contains(name))
         << (v ? *to_compact(*v) : v.error().to_string());
+  }
+}
+
+TEST(JsonSuite, DocumentsReadEveryFileAsTheValueReaderDoes) {
+  for (const char* prefix : {"y_", "n_", "i_"}) {
+    for (const auto& f : files_with_prefix(prefix)) {
+      SCOPED_TRACE(f.filename().string());
+      const std::string text = read_bytes(f);
+      auto value = parse(text);
+      auto document = Document::parse(text);
+      ASSERT_EQ(document.has_value(), value.has_value());
+      if (!value) {
+        EXPECT_EQ(document.error(), value.error());
+        continue;
+      }
+      EXPECT_EQ(document->root(), *value);
+      EXPECT_EQ(document->root().to_value(), *value);
+      EXPECT_EQ(to_compact(document->root()), to_compact(*value));
+      EXPECT_EQ(to_canonical(document->root()), to_canonical(*value));
+    }
   }
 }
 

@@ -17,19 +17,20 @@
 #include <string_view>
 
 #include "nolda/core/result.hpp"
+#include "nolda/json/document.hpp"
 #include "nolda/json/value.hpp"
 
 namespace nolda::json {
 
-// The compact text of `value`.
-Outcome<std::string> to_compact(const Value& value);
+// The compact text of `value` (a built `Value` or a document's value).
+Outcome<std::string> to_compact(View value);
 // Appends the compact text of `value` to `out`; on failure `out` holds a partial text.
-Result<void, Error> write_compact(const Value& value, std::string& out);
+Result<void, Error> write_compact(View value, std::string& out);
 // The canonical text of `value`, trailing newline included.
-Outcome<std::string> to_canonical(const Value& value);
+Outcome<std::string> to_canonical(View value);
 // The canonical layout with every object's members in their own order (insertion or
 // reading order) instead of sorted: for files whose writers order some levels themselves.
-Outcome<std::string> to_pretty(const Value& value);
+Outcome<std::string> to_pretty(View value);
 
 // The shortest text that reads back as `f`, in the float form above ("NaN", "inf" and
 // "-inf" for the floats that cannot be written, as failure sentences show them).

@@ -460,6 +460,28 @@ TEST_F(BackendE2e, BodyOfExactlyTheLimitIsRead) {
   expect_end(0, "");
 }
 
+TEST_F(BackendE2e, AFullFrameOfEmptyObjectsIsAnsweredAndTheEngineReadsOn) {
+  launch();
+  ASSERT_FALSE(HasFatalFailure());
+  // The densest arguments a frame can carry: 22 million empty objects in 64 MiB, for a
+  // command the engine does not know. It is read, refused, and the next request is
+  // answered as usual.
+  std::string text = request_text("7000", "no_such_command", R"({"items":[{})");
+  text.pop_back();  // the request's own closing brace, put back at the end
+  const std::string_view tail = "]}}";
+  while (text.size() + 3 + tail.size() <= kFrameLimit) text += ",{}";
+  text += tail;
+  ASSERT_OK(host().send_text(text));
+  auto refused = host().wait_response(7000, Millis(120'000));
+  ASSERT_OK(refused);
+  EXPECT_EQ(refused->error, "Unknown backend command: no_such_command");
+  auto after = host().call("close_project");
+  ASSERT_OK(after);
+  EXPECT_TRUE(after->ok);
+  host().close_stdin();
+  expect_end(0, "");
+}
+
 // ---------------------------------------------------------------------------------------
 // Requests the dispatcher refuses
 
