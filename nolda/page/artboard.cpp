@@ -20,7 +20,7 @@ std::vector<std::string> top_level_artboard_ids(const tree::Document& document) 
   if (document.content_root >= document.nodes.size()) return ids;
   for (tree::NodeRef child : document.node(document.content_root).children()) {
     if (!is_top_level_artboard(document, child.index())) continue;
-    if (const auto& id = child.id()) ids.push_back(*id);
+    if (const auto& id = child.id()) ids.emplace_back(*id);
   }
   return ids;
 }

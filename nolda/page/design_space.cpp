@@ -4,10 +4,11 @@ namespace nolda::page::design_space {
 
 namespace {
 
-const tree::NodeData* element_at(const tree::Document& document, tree::NodeIndex node) {
-  if (node >= document.nodes.size()) return nullptr;
-  const tree::NodeData& data = document.nodes[node];
-  return data.is_element() ? &data : nullptr;
+std::optional<tree::NodeData> element_at(const tree::Document& document, tree::NodeIndex node) {
+  if (node >= document.nodes.size()) return std::nullopt;
+  tree::NodeData data = document.nodes[node];
+  if (!data.is_element()) return std::nullopt;
+  return data;
 }
 
 bool carries_mark(const tree::NodeData& data) {
@@ -26,21 +27,21 @@ bool is_marked_template(const tree::NodeData& data) {
 std::optional<tree::NodeIndex> first_template(const tree::Document& document) {
   if (document.content_root >= document.nodes.size()) return std::nullopt;
   for (tree::NodeRef child : document.node(document.content_root).children()) {
-    const tree::NodeData* data = child.get();
-    if (data != nullptr && is_marked_template(*data)) return child.index();
+    const std::optional<tree::NodeData> data = child.get();
+    if (data && is_marked_template(*data)) return child.index();
   }
   return std::nullopt;
 }
 
 bool is_top_level_template(const tree::Document& document, tree::NodeIndex node) {
-  const tree::NodeData* data = element_at(document, node);
-  return data != nullptr && is_marked_template(*data) && data->parent &&
+  const std::optional<tree::NodeData> data = element_at(document, node);
+  return data && is_marked_template(*data) && data->parent &&
          *data->parent == document.content_root;
 }
 
 bool is_direct_item(const tree::Document& document, tree::NodeIndex node) {
-  const tree::NodeData* data = element_at(document, node);
-  return data != nullptr && data->parent && is_top_level_template(document, *data->parent);
+  const std::optional<tree::NodeData> data = element_at(document, node);
+  return data && data->parent && is_top_level_template(document, *data->parent);
 }
 
 std::optional<tree::NodeIndex> containing_item(const tree::Document& document,

@@ -15,6 +15,16 @@
 //   valid only as long as the page stays where it is.)
 // - Parsing is a pure function of the text; pages are plain values and may be read on any
 //   number of threads at once.
+//
+// Limits and cost:
+// - A source over 64 MiB (`text::parse::kMaxSourceBytes`, the safe-file module's read cap)
+//   is refused before it is read: the page keeps the text, its document is the root alone,
+//   and the one diagnostic says how long the text is and what the limit is.
+// - At most 10,000 diagnostics are listed (see `text/parse.hpp`); the rest are counted in
+//   one last diagnostic.
+// - Time is linear in the source. Memory, besides the source, is about 48 bytes per node,
+//   24 per attribute and the distinct names and ids: 10 to 12 bytes per source byte for a
+//   page of nothing but nested `<div>`s, 2 to 3 for real pages. No token list is kept.
 #pragma once
 
 #include <string>
@@ -48,5 +58,8 @@ struct Page {
 // order, and within an element in declaration order.
 std::vector<Diagnostic> invalid_declarations(std::string_view source,
                                              const tree::Document& document);
+// The same, added to `findings`.
+void invalid_declarations(std::string_view source, const tree::Document& document,
+                          Findings& findings);
 
 }  // namespace nolda::tree::page
