@@ -1,3 +1,4 @@
-# The least of compositions: the takes folder.
+# The least of compositions: the composition root and the takes folder.
 nolda_sources(
-  SOURCES takes.cpp)
+  SOURCES animation.cpp takes.cpp
+  TESTS animation_test.cpp)
