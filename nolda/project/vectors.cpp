@@ -72,7 +72,8 @@ VectorRead read_plain(const std::filesystem::path& root, std::string_view path) 
   auto folder = held::imp::folder(root, steps->folders);
   if (!folder) return Unreadable{};
   const std::string name(steps->name);
-  fs::Fd file(::openat(folder->get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  fs::Fd file(
+      ::openat(folder->get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!file.valid()) return Unreadable{};
   struct stat info {};
   if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return Unreadable{};
@@ -106,18 +107,17 @@ Result<std::vector<FoundVector>, ProjectError> found(const std::filesystem::path
   for (const std::string& space : spaces) {
     const std::optional<std::string> start = walk_root(root, space, *config.vectors_root);
     if (!start) continue;
-    (void)fs::walk(
-        root / *start,
-        [&](const fs::WalkEntry& entry) {
-          if (files.size() >= kMaxVectorFiles) return fs::Visit::Stop;
-          if (entry.type != fs::EntryType::File) return fs::Visit::Continue;
-          std::string path = *start + "/" + entry.path;
-          if (!utf8::is_valid(path)) return fs::Visit::Continue;
-          if (!compiled->is_match(config.locate(path).inner)) return fs::Visit::Continue;
-          files.push_back(FoundVector{std::move(path), entries::stamp_of(entry)});
-          return files.size() >= kMaxVectorFiles ? fs::Visit::Stop : fs::Visit::Continue;
-        },
-        {});
+    (void)fs::walk(root / *start,
+                   [&](const fs::WalkEntry& entry) {
+                     if (files.size() >= kMaxVectorFiles) return fs::Visit::Stop;
+                     if (entry.type != fs::EntryType::File) return fs::Visit::Continue;
+                     std::string path = *start + "/" + entry.path;
+                     if (!utf8::is_valid(path)) return fs::Visit::Continue;
+                     if (!compiled->is_match(config.locate(path).inner)) return fs::Visit::Continue;
+                     files.push_back(FoundVector{std::move(path), entries::stamp_of(entry)});
+                     return files.size() >= kMaxVectorFiles ? fs::Visit::Stop : fs::Visit::Continue;
+                   },
+                   {});
     if (files.size() >= kMaxVectorFiles) break;
   }
   return files;

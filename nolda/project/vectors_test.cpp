@@ -1,7 +1,6 @@
 #include "nolda/project/vectors.hpp"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -72,9 +71,9 @@ TEST(VectorDocuments, ReadOnlyWithinTheLimitAndNeverThroughALink) {
   EXPECT_EQ(std::get<Text>(read_plain(dir.path(), "vectors/full.svg")).bytes.size(),
             kMaxVectorBytes);
   EXPECT_EQ(read_plain(dir.path(), "vectors/over.svg"), VectorRead(TooLarge{kMaxVectorBytes + 1}));
-  for (const char* refused : {"vectors/link.svg", "vectors/in/d.svg", "vectors/folder.svg",
-                              "vectors/pipe.svg", "vectors/missing.svg", "../x.svg",
-                              "vectors//full.svg", ""}) {
+  for (const char* refused :
+       {"vectors/link.svg", "vectors/in/d.svg", "vectors/folder.svg", "vectors/pipe.svg",
+        "vectors/missing.svg", "../x.svg", "vectors//full.svg", ""}) {
     SCOPED_TRACE(refused);
     EXPECT_EQ(read_plain(dir.path(), refused), VectorRead(Unreadable{}));
   }
