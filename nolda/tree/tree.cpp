@@ -110,12 +110,6 @@ bool AttributeList::operator==(const AttributeList& o) const {
   return true;
 }
 
-bool NodeRef::valid() const { return document_ != nullptr && index_ < document_->nodes.size(); }
-
-const NodeRecord* NodeRef::record() const {
-  return valid() ? &document_->nodes.record(index_) : nullptr;
-}
-
 std::optional<NodeData> NodeRef::get() const {
   if (!valid()) return std::nullopt;
   return document_->nodes[index_];
@@ -128,59 +122,6 @@ NodeData NodeRef::data() const {
     return empty;
   }
   return document_->nodes[index_];
-}
-
-NodeKind NodeRef::kind() const {
-  const NodeRecord* r = record();
-  return r != nullptr ? r->kind : NodeKind::Root;
-}
-
-std::string_view NodeRef::name() const {
-  const NodeRecord* r = record();
-  return r != nullptr ? document_->nodes.name(r->name) : std::string_view();
-}
-
-AttributeList NodeRef::attributes() const {
-  return valid() ? document_->nodes.attributes_of(index_) : AttributeList();
-}
-
-std::optional<std::string_view> NodeRef::id() const {
-  return valid() ? document_->nodes.id_of(index_) : std::nullopt;
-}
-
-Span NodeRef::span() const {
-  const NodeRecord* r = record();
-  return r != nullptr ? r->span : Span{};
-}
-
-Span NodeRef::start_tag() const {
-  const NodeRecord* r = record();
-  return r != nullptr ? Span{r->span.start, r->start_tag_end} : Span{};
-}
-
-std::optional<NodeRef> NodeRef::parent() const {
-  const NodeRecord* r = record();
-  return r != nullptr ? link(r->parent) : std::nullopt;
-}
-
-std::optional<NodeRef> NodeRef::first_child() const {
-  const NodeRecord* r = record();
-  return r != nullptr && r->last_child != kNoNode ? link(index_ + 1) : std::nullopt;
-}
-
-std::optional<NodeRef> NodeRef::last_child() const {
-  const NodeRecord* r = record();
-  return r != nullptr ? link(r->last_child) : std::nullopt;
-}
-
-std::optional<NodeRef> NodeRef::prev_sibling() const {
-  const NodeRecord* r = record();
-  return r != nullptr ? link(r->prev_sibling) : std::nullopt;
-}
-
-std::optional<NodeRef> NodeRef::next_sibling() const {
-  const NodeRecord* r = record();
-  return r != nullptr ? link(r->next_sibling) : std::nullopt;
 }
 
 std::optional<Attribute> NodeRef::attribute(std::string_view name) const {

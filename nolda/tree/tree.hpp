@@ -548,6 +548,59 @@ struct Document {
   Refs node_refs() const { return Refs(this); }
 };
 
+// A reference's accessors, inline: walks over many nodes call them at every step.
+
+inline bool NodeRef::valid() const {
+  return document_ != nullptr && index_ < document_->nodes.size();
+}
+
+inline const NodeRecord* NodeRef::record() const {
+  return valid() ? &document_->nodes.record(index_) : nullptr;
+}
+
+inline NodeKind NodeRef::kind() const {
+  const NodeRecord* r = record();
+  return r != nullptr ? r->kind : NodeKind::Root;
+}
+inline std::string_view NodeRef::name() const {
+  const NodeRecord* r = record();
+  return r != nullptr ? document_->nodes.name(r->name) : std::string_view();
+}
+inline AttributeList NodeRef::attributes() const {
+  return valid() ? document_->nodes.attributes_of(index_) : AttributeList();
+}
+inline std::optional<std::string_view> NodeRef::id() const {
+  return valid() ? document_->nodes.id_of(index_) : std::nullopt;
+}
+inline Span NodeRef::span() const {
+  const NodeRecord* r = record();
+  return r != nullptr ? r->span : Span{};
+}
+inline Span NodeRef::start_tag() const {
+  const NodeRecord* r = record();
+  return r != nullptr ? Span{r->span.start, r->start_tag_end} : Span{};
+}
+inline std::optional<NodeRef> NodeRef::parent() const {
+  const NodeRecord* r = record();
+  return r != nullptr ? link(r->parent) : std::nullopt;
+}
+inline std::optional<NodeRef> NodeRef::first_child() const {
+  const NodeRecord* r = record();
+  return r != nullptr && r->last_child != kNoNode ? link(index_ + 1) : std::nullopt;
+}
+inline std::optional<NodeRef> NodeRef::last_child() const {
+  const NodeRecord* r = record();
+  return r != nullptr ? link(r->last_child) : std::nullopt;
+}
+inline std::optional<NodeRef> NodeRef::prev_sibling() const {
+  const NodeRecord* r = record();
+  return r != nullptr ? link(r->prev_sibling) : std::nullopt;
+}
+inline std::optional<NodeRef> NodeRef::next_sibling() const {
+  const NodeRecord* r = record();
+  return r != nullptr ? link(r->next_sibling) : std::nullopt;
+}
+
 // A one-line outline of the tree for tests and tools, in document order: an element as
 // `name@start..end:how` (how: `end@s..e` for its own end tag, `self`, `void`, `implied`) with
 // its children in brackets, text as its quoted source text and span, `raw"..."@s..e`,
