@@ -4,7 +4,8 @@
 // `realloc`. For large blocks the C library remaps pages instead of copying them, so a list
 // that grows to hundreds of megabytes never holds its old and new blocks at once: the peak
 // while reading a large input is the list itself, not two or three times it as with a
-// vector's copy on growth. Records must be trivially copyable (they are moved as bytes).
+// vector's copy on growth. Blocks of several MiB are advised as such (`advise_large_block`).
+// Records must be trivially copyable (they are moved as bytes).
 // Copies are deep; equality compares the records in order.
 #pragma once
 
@@ -18,6 +19,16 @@
 #include <utility>
 
 namespace nolda::packed {
+
+// Blocks from this size on are advised to the system as written from start to end.
+inline constexpr std::size_t kLargeBlockBytes = std::size_t{4} << 20;
+
+// Asks the system to back a block of `bytes` bytes at `data` with huge pages where it can,
+// when the block is at least `kLargeBlockBytes` long. The readers fill their lists once from
+// start to end, and on a fresh block every 4 KiB page costs a fault: for inputs of tens of
+// megabytes the faults took longer than the reading. Advice only; nothing changes when the
+// system does not take it.
+void advise_large_block(void* data, std::size_t bytes);
 
 template <class T>
 class Array {
@@ -124,6 +135,7 @@ class Array {
     if (block == nullptr) throw std::bad_alloc();
     data_ = static_cast<T*>(block);
     capacity_ = n;
+    advise_large_block(data_, n * sizeof(T));
   }
   void assign(const T* from, std::size_t n) {
     reserve(n);

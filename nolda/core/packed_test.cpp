@@ -17,10 +17,12 @@ struct Pair {
 TEST(PackedArray, GrowsKeepsAndCopies) {
   Array<Pair> list;
   EXPECT_TRUE(list.empty());
-  for (std::uint32_t i = 0; i < 100'000; ++i) list.push_back(Pair{i, i * 3});
-  ASSERT_EQ(list.size(), 100'000u);
+  // Past `kLargeBlockBytes`, so the block is advised on the way.
+  for (std::uint32_t i = 0; i < 1'000'000; ++i) list.push_back(Pair{i, i * 3});
+  ASSERT_EQ(list.size(), 1'000'000u);
+  ASSERT_GE(list.size() * sizeof(Pair), kLargeBlockBytes);
   for (std::uint32_t i = 0; i < list.size(); i += 997) EXPECT_EQ(list[i], (Pair{i, i * 3}));
-  EXPECT_EQ(list.back(), (Pair{99'999, 299'997}));
+  EXPECT_EQ(list.back(), (Pair{999'999, 2'999'997}));
 
   // Copies are deep and compare equal until one changes.
   Array<Pair> copy = list;

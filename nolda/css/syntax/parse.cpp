@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "nolda/core/ascii.hpp"
+#include "nolda/core/packed.hpp"
 #include "nolda/core/utf8.hpp"
 #include "nolda/css/syntax/at_rules.hpp"
 #include "nolda/css/syntax/grammar.hpp"
@@ -21,6 +22,7 @@ class Parser {
  public:
   explicit Parser(Tree& tree) : tree_(tree), t_(tree.tokens) {
     tree_.nodes.reserve(t_.size() + t_.size() / 2 + 4);
+    packed::advise_large_block(tree_.nodes.data(), tree_.nodes.capacity() * sizeof(Node));
   }
 
   void stylesheet() {
