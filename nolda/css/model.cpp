@@ -254,8 +254,14 @@ ParseOutcome<Stylesheet> read(std::string&& source) {
 }  // namespace
 
 Scanned scan(std::string_view source) {
-  const Tree tree = syntax::parse_stylesheet(source);
   Scanned out;
+  if (source.size() > text::parse::kMaxSourceBytes) {
+    out.diagnostics.push_back(
+        Diagnostic{text::parse::too_large_message("stylesheet", source.size()), std::nullopt,
+                   Span::empty_at(0), Severity::Error});
+    return out;
+  }
+  const Tree tree = syntax::parse_stylesheet(source);
   for (const Diagnostic& d : tree.diagnostics)
     out.diagnostics.push_back(
         Diagnostic{d.message, std::nullopt, ordered(d.span), Severity::Error});

@@ -22,9 +22,15 @@
 //   and the one diagnostic says how long the text is and what the limit is.
 // - At most 10,000 diagnostics are listed (see `text/parse.hpp`); the rest are counted in
 //   one last diagnostic.
-// - Time is linear in the source. Memory, besides the source, is about 48 bytes per node,
-//   24 per attribute and the distinct names and ids: 10 to 12 bytes per source byte for a
-//   page of nothing but nested `<div>`s, 2 to 3 for real pages. No token list is kept.
+// - Nesting has no limit of its own: open elements are kept on an explicit stack (4 bytes
+//   each), never by recursion. Node indices are 32-bit; the size limit keeps a page far
+//   below that.
+// - Time is linear in the source. Memory, besides the source, is 48 bytes per node, 24 per
+//   attribute and the distinct names and ids, plus the listed diagnostics (at most 10,000,
+//   of at most 1 MiB of messages). At the peak that is 11 to 13 bytes per source byte for a
+//   page of nothing but nested `<div>`s (a node every 5 bytes), 3 to 4 for elements with
+//   many attributes, 2 to 3 for real pages; the densest pages cost more: 17 for `<b>` over
+//   and over, 25 for `<b>x` (a node every 2 bytes). No token list is kept.
 #pragma once
 
 #include <string>
