@@ -1,10 +1,12 @@
 // A growable array of plain records for the readers' node, token and attribute lists.
 //
 // `packed::Array<T>` keeps its records in one block obtained from `malloc` and grows it with
-// `realloc`. For large blocks the C library remaps pages instead of copying them, so a list
-// that grows to hundreds of megabytes never holds its old and new blocks at once: the peak
-// while reading a large input is the list itself, not two or three times it as with a
-// vector's copy on growth. Blocks of several MiB are advised as such (`advise_large_block`).
+// `realloc`. A block the C library maps on its own (above its mapping threshold, which it
+// raises up to 32 MiB as blocks are freed) is remapped instead of copied, and a block at the
+// top of the heap grows in place, so a list that grows to hundreds of megabytes does not hold
+// its old and new blocks at once: the peak while reading a large input is about the list
+// itself, not two or three times it as with a vector's copy on growth. Below that threshold
+// a growth may still copy. Blocks of several MiB are advised as such (`advise_large_block`).
 // Records must be trivially copyable (they are moved as bytes).
 // Copies are deep; equality compares the records in order.
 #pragma once
