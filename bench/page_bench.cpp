@@ -51,7 +51,7 @@ void BM_PageParse(benchmark::State& state) {
     for (const std::string& page : c.pages) {
       nolda::ParseOutcome<nolda::tree::page::Page> p =
           nolda::tree::page::Page::parse(std::string_view(page));
-      benchmark::DoNotOptimize(p.value->document.nodes.data());
+      benchmark::DoNotOptimize(p.value->document.nodes.records().data());
     }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.bytes));

@@ -25,7 +25,7 @@ void check(const nolda::css::syntax::Tree& tree, std::string_view input, const c
   const Node& root = tree.root();
   if (root.first_token != 0 || root.end_token != tree.tokens.size())
     breach(std::string(entry) + ": the root does not own every token");
-  if (root.full.start != 0 || root.full.end != input.size())
+  if (tree.full(0).start != 0 || tree.full(0).end != input.size())
     breach(std::string(entry) + ": the root's full range is not the whole input");
 }
 

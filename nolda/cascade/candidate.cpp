@@ -55,8 +55,8 @@ std::vector<InlineDeclaration> read_inline(std::string_view source, const tree::
                                            tree::NodeIndex node) {
   std::vector<InlineDeclaration> out;
   if (node >= document.size()) return out;
-  const tree::Attribute* style = document.node(node).attribute("style");
-  if (style == nullptr || !style->value_span) return out;
+  const std::optional<tree::Attribute> style = document.node(node).attribute("style");
+  if (!style || !style->value_span) return out;
   const Span at = *style->value_span;
   const std::string_view text = css::model::Stylesheet::text_at(source, at);
   if (text.empty()) return out;

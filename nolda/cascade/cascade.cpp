@@ -185,12 +185,12 @@ std::vector<std::uint32_t> Cascade::reachable_rules(std::string_view source,
       out.insert(out.end(), it->second.begin(), it->second.end());
   };
   if (!by_id_.empty()) {
-    if (const tree::Attribute* id = element.attribute("id")) {
+    if (const std::optional<tree::Attribute> id = element.attribute("id")) {
       add(by_id_, id->raw_value(source).value_or(std::string_view()));
     }
   }
   if (!by_class_.empty()) {
-    if (const tree::Attribute* cls = element.attribute("class")) {
+    if (const std::optional<tree::Attribute> cls = element.attribute("class")) {
       const std::string_view names = cls->raw_value(source).value_or(std::string_view());
       std::size_t i = 0;
       while (i < names.size()) {

@@ -9,24 +9,24 @@ namespace {
 
 constexpr std::string_view kInstance = "data-nolda-instance";
 
-const tree::Attribute* instance_marker(const tree::NodeData& node) {
+std::optional<tree::Attribute> instance_marker(const tree::NodeData& node) {
   for (const tree::Attribute& a : node.attributes)
-    if (a.name == kInstance) return &a;
-  return nullptr;
+    if (a.name == kInstance) return a;
+  return std::nullopt;
 }
 
 bool is_allowed(const tree::NodeData& node, const AllowedSet& allowed) {
-  return node.id && allowed.contains(*node.id);
+  return node.id && allowed.contains(std::string(*node.id));
 }
 
 // Walks up from `start` (inclusive): the first instance root refuses, a node of the
 // allowed set (looked at after the marker) allows, and past the top nothing refuses.
 std::optional<std::string> walk_up(const tree::page::Page& page, const AllowedSet& allowed,
                                    std::optional<tree::NodeIndex> start) {
-  const std::vector<tree::NodeData>& nodes = page.document.nodes;
+  const tree::Nodes& nodes = page.document.nodes;
   for (std::optional<tree::NodeIndex> at = start; at && *at < nodes.size();
        at = nodes[*at].parent) {
-    if (instance_marker(nodes[*at]) != nullptr) return refusal(page.source, nodes, *at);
+    if (instance_marker(nodes[*at])) return refusal(page.source, nodes, *at);
     if (is_allowed(nodes[*at], allowed)) return std::nullopt;
   }
   return std::nullopt;
@@ -34,11 +34,10 @@ std::optional<std::string> walk_up(const tree::page::Page& page, const AllowedSe
 
 }  // namespace
 
-std::string refusal(std::string_view source, std::span<const tree::NodeData> nodes,
-                    tree::NodeIndex index) {
+std::string refusal(std::string_view source, const tree::Nodes& nodes, tree::NodeIndex index) {
   std::string_view raw;
   if (index < nodes.size()) {
-    if (const tree::Attribute* marker = instance_marker(nodes[index]))
+    if (const std::optional<tree::Attribute> marker = instance_marker(nodes[index]))
       raw = marker->raw_value(source).value_or(std::string_view());
   }
   const std::size_t slash = raw.rfind('/');
@@ -62,8 +61,7 @@ std::optional<std::string> structure_refusal_for_anchor(const tree::page::Page& 
       anchor.is<mutate::Anchor::FirstChildOf>() || anchor.is<mutate::Anchor::LastChildOf>();
   if (inside) {
     if (is_allowed(node, allowed)) return std::nullopt;
-    if (instance_marker(node) != nullptr)
-      return refusal(page.source, page.document.nodes, resolved->index());
+    if (instance_marker(node)) return refusal(page.source, page.document.nodes, resolved->index());
   }
   return walk_up(page, allowed, node.parent);
 }

@@ -25,8 +25,7 @@ using AllowedSet = std::unordered_set<std::string>;
 // this instance", where Name is the part of the raw `data-nolda-instance` value after its
 // last "/", its first character upper-cased (full Unicode mapping). Without the attribute,
 // without a value or for an index outside the list, the name is empty.
-std::string refusal(std::string_view source, std::span<const tree::NodeData> nodes,
-                    tree::NodeIndex index);
+std::string refusal(std::string_view source, const tree::Nodes& nodes, tree::NodeIndex index);
 
 // The refusal for inserting at `anchor`, or nothing when the insertion is allowed. Document
 // start and end and an anchor that names no node are allowed. Going up from the place the

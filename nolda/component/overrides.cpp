@@ -85,8 +85,8 @@ std::vector<tree::NodeRef> owned_layers(tree::NodeRef instance) {
 }
 
 std::string_view raw_text(std::string_view source, tree::NodeRef node) {
-  const tree::NodeData* data = node.get();
-  if (data == nullptr || !data->first_child) return {};
+  const std::optional<tree::NodeData> data = node.get();
+  if (!data || !data->first_child) return {};
   const std::optional<Span> end_tag = data->end_tag.explicit_span();
   if (!end_tag) return {};
   const Span inner{data->start_tag.end, end_tag->start};
@@ -96,8 +96,8 @@ std::string_view raw_text(std::string_view source, tree::NodeRef node) {
 
 std::vector<InlineDeclaration> inline_declarations(std::string_view source, tree::NodeRef node) {
   std::vector<InlineDeclaration> out;
-  const tree::Attribute* style = node.attribute("style");
-  if (style == nullptr || !style->value_span) return out;
+  const std::optional<tree::Attribute> style = node.attribute("style");
+  if (!style || !style->value_span) return out;
   const std::optional<std::string_view> raw = style->raw_value(source);
   if (!raw) return out;
   for (const css::decl_scanner::Declaration& d :
@@ -123,8 +123,8 @@ LayerOverrides layer_overrides(std::string_view instance_source, tree::NodeRef i
     if (own != raw_text(main_source, main_layer)) out.text = std::string(own);
   }
 
-  const bool hidden = instance_layer.attribute("hidden") != nullptr;
-  if (hidden != (main_layer.attribute("hidden") != nullptr)) out.hidden = hidden;
+  const bool hidden = instance_layer.attribute("hidden").has_value();
+  if (hidden != (main_layer.attribute("hidden").has_value())) out.hidden = hidden;
 
   // Property names match as CSS matches them: custom properties exactly, others in any
   // ASCII case, so `COLOR: red` against `color: red` is no change.

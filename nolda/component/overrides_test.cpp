@@ -13,8 +13,8 @@ tree::page::Page read(std::string_view source) { return *tree::page::Page::parse
 // The first element carrying `data-test` with the given value.
 tree::NodeRef marked(const tree::page::Page& page, std::string_view mark) {
   for (tree::NodeRef n : page.document.node_refs()) {
-    const tree::Attribute* a = n.attribute("data-test");
-    if (a != nullptr && a->raw_value(page.source) == mark) return n;
+    const std::optional<tree::Attribute> a = n.attribute("data-test");
+    if (a.has_value() && a->raw_value(page.source) == mark) return n;
   }
   ADD_FAILURE() << "no element marked " << mark;
   return {};
@@ -24,8 +24,9 @@ std::vector<std::string> marks(const tree::page::Page& page,
                                const std::vector<tree::NodeRef>& nodes) {
   std::vector<std::string> out;
   for (tree::NodeRef n : nodes) {
-    const tree::Attribute* a = n.attribute("data-test");
-    out.push_back(a != nullptr ? std::string(a->raw_value(page.source).value_or("")) : n.name());
+    const std::optional<tree::Attribute> a = n.attribute("data-test");
+    out.push_back(a.has_value() ? std::string(a->raw_value(page.source).value_or(""))
+                                : std::string(n.name()));
   }
   return out;
 }

@@ -71,8 +71,8 @@ Outcome<std::vector<ComponentProp>> collect_props(std::string_view source,
       const tree::NodeRef layer = document.node(at);
       if (!layer.is_element()) continue;
       for (PropKind kind : kVisitOrder) {
-        const tree::Attribute* marker = layer.attribute(attribute_name(kind));
-        if (marker == nullptr) continue;
+        const std::optional<tree::Attribute> marker = layer.attribute(attribute_name(kind));
+        if (!marker) continue;
         std::optional<std::string> name = marker->decoded_value(source);
         if (!name) continue;
         if (strict) {
@@ -82,7 +82,8 @@ Outcome<std::vector<ComponentProp>> collect_props(std::string_view source,
           if (kind == PropKind::Show && at == variant.index())
             return fail_with("a variant cannot be a show prop; mark a layer inside it");
         }
-        PropBinding binding{variant.id(), layer.id(), holds_only_text(layer)};
+        PropBinding binding{std::optional<std::string>(variant.id()),
+                            std::optional<std::string>(layer.id()), holds_only_text(layer)};
         auto same = std::find_if(props.begin(), props.end(), [&](const ComponentProp& p) {
           return p.name == *name && (strict || p.kind == kind);
         });
@@ -116,8 +117,8 @@ bool holds_only_text(tree::NodeRef node) {
 std::vector<SetAxis> read_axes(std::string_view source, std::span<const tree::NodeRef> variants) {
   std::vector<SetAxis> axes;
   for (const tree::NodeRef& variant : variants) {
-    const tree::Attribute* attribute = variant.attribute("data-nolda-variant");
-    if (attribute == nullptr) continue;
+    const std::optional<tree::Attribute> attribute = variant.attribute("data-nolda-variant");
+    if (!attribute) continue;
     std::optional<std::string> text = attribute->decoded_value(source);
     if (!text) continue;
     std::string_view rest = *text;

@@ -48,9 +48,8 @@ ComponentRead read_component_set(const tree::page::Page& page, std::string_view 
   if (!page.clean) return Broken{std::string(kUnclean)};
   if (!is_static(*root)) return Broken{"a component is static: no <script> and no event handlers"};
 
-  const tree::Attribute* set_name = root->attribute("data-nolda-component-set");
-  std::optional<std::string> name =
-      set_name == nullptr ? std::nullopt : set_name->decoded_value(source);
+  const std::optional<tree::Attribute> set_name = root->attribute("data-nolda-component-set");
+  std::optional<std::string> name = !set_name ? std::nullopt : set_name->decoded_value(source);
   if (root->name() != "div" || !name)
     return Broken{
         fmt::format("the root must be <div data-nolda-component-set=\"{}\">", expected_name)};
@@ -61,7 +60,7 @@ ComponentRead read_component_set(const tree::page::Page& page, std::string_view 
   for (tree::NodeRef child : root->children())
     if (child.is_element()) elements.push_back(child);
   const auto marked = std::count_if(elements.begin(), elements.end(), [](tree::NodeRef v) {
-    return v.attribute("data-nolda-variant") != nullptr;
+    return v.attribute("data-nolda-variant").has_value();
   });
   const bool well_marked =
       marked == 0 ? elements.size() == 1 : static_cast<std::size_t>(marked) == elements.size();
@@ -74,9 +73,8 @@ ComponentRead read_component_set(const tree::page::Page& page, std::string_view 
   for (tree::NodeRef element : elements) {
     ComponentVariant variant;
     variant.node_id = element.id();
-    const tree::Attribute* marker = element.attribute("data-nolda-variant");
-    if (std::optional<std::string> text =
-            marker == nullptr ? std::nullopt : marker->decoded_value(source)) {
+    const std::optional<tree::Attribute> marker = element.attribute("data-nolda-variant");
+    if (std::optional<std::string> text = !marker ? std::nullopt : marker->decoded_value(source)) {
       auto parsed = axes::parse_axes(*text);
       if (!parsed) return Broken{std::move(parsed.error().message)};
       variant.axes = std::move(*parsed);

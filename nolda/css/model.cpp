@@ -27,7 +27,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // A span whose end is never before its start.
 Span ordered(Span s) { return s.end < s.start ? Span::empty_at(s.start) : s; }
 
-Span trimmed(const Tree& tree, NodeId id) { return ordered(tree.node(id).range); }
+Span trimmed(const Tree& tree, NodeId id) { return ordered(tree.range(id)); }
 
 // Bogus kinds that stand for a rule, a block, a property, an unreadable stretch or a part of
 // a prelude or value that does not fit its grammar. A stray stretch in a declaration list
@@ -100,7 +100,7 @@ Span selector_of(const Tree& tree, NodeId block) {
   NodeId taken = block;
   for (NodeId up = tree.node(block).parent; up != kNoNode; up = tree.node(up).parent) {
     const syntax::Node& n = tree.node(up);
-    if (syntax::is_list(n.kind) || ordered(n.range).end != body.end) break;
+    if (syntax::is_list(n.kind) || ordered(tree.range(up)).end != body.end) break;
     taken = up;
   }
   const ByteOffset rule_start = trimmed(tree, taken).start;
@@ -160,7 +160,7 @@ std::optional<Declaration> declaration_of(const Tree& tree, NodeId item) {
   // the declaration (`color: ;`): keep it inside the declaration, at its end at most.
   if (d.value.empty() && d.value.start > d.span.end) d.value = Span::empty_at(d.span.end);
   d.statement = trimmed(tree, item);
-  d.extent = ordered(tree.node(item).full);
+  d.extent = ordered(tree.full(item));
   const std::optional<std::uint32_t> last = tree.node(item).last_token();
   d.terminated = last && tree.tokens[*last].kind == TokenKind::Semicolon;
   return d;
@@ -200,15 +200,18 @@ AtRule at_rule_of(const Tree& tree, NodeId id) {
   return at;
 }
 
-// The at-rules around the rule of `block` (a Block node), outermost first, by the indices
-// `at_rule_index` gives their nodes.
+// The at-rules around the rule of `block` (a Block node), outermost first, as indices into
+// `at_rule_nodes`, the at-rule nodes in increasing order.
 std::vector<std::uint32_t> at_rules_around(const Tree& tree, NodeId block,
-                                           const std::vector<std::uint32_t>& at_rule_index) {
+                                           const std::vector<NodeId>& at_rule_nodes) {
   std::vector<std::uint32_t> out;
   const NodeId rule = tree.node(block).parent;
   if (rule == kNoNode) return out;
-  for (NodeId up = tree.node(rule).parent; up != kNoNode; up = tree.node(up).parent)
-    if (tree.node(up).kind == NodeKind::AtRule) out.push_back(at_rule_index[up]);
+  for (NodeId up = tree.node(rule).parent; up != kNoNode; up = tree.node(up).parent) {
+    if (tree.node(up).kind != NodeKind::AtRule) continue;
+    const auto at = std::lower_bound(at_rule_nodes.begin(), at_rule_nodes.end(), up);
+    out.push_back(static_cast<std::uint32_t>(at - at_rule_nodes.begin()));
+  }
   std::reverse(out.begin(), out.end());
   return out;
 }
@@ -251,28 +254,34 @@ ParseOutcome<Stylesheet> read(std::string&& source) {
 }  // namespace
 
 Scanned scan(std::string_view source) {
-  const Tree tree = syntax::parse_stylesheet(source);
   Scanned out;
+  if (source.size() > text::parse::kMaxSourceBytes) {
+    out.diagnostics.push_back(
+        Diagnostic{text::parse::too_large_message("stylesheet", source.size()), std::nullopt,
+                   Span::empty_at(0), Severity::Error});
+    return out;
+  }
+  const Tree tree = syntax::parse_stylesheet(source);
   for (const Diagnostic& d : tree.diagnostics)
     out.diagnostics.push_back(
         Diagnostic{d.message, std::nullopt, ordered(d.span), Severity::Error});
   if (source.size() >= 3 && source.substr(0, 3) == kByteOrderMark)
     out.diagnostics.push_back(Diagnostic{std::string(model::kByteOrderMarkMessage), std::nullopt,
                                          Span::empty_at(0), Severity::Warning});
-  // The index in `out.at_rules` of each at-rule node; the walk meets an at-rule before the
-  // blocks inside it.
-  std::vector<std::uint32_t> at_rule_index(tree.nodes.size());
+  // The at-rule nodes in the order of `out.at_rules`, which is increasing: the walk meets an
+  // at-rule before the blocks inside it. One entry per at-rule, not one per node.
+  std::vector<NodeId> at_rule_nodes;
   syntax::walk(tree, [&](NodeId id) {
     const NodeKind kind = tree.node(id).kind;
     if (not_understood(kind)) {
       out.diagnostics.push_back(Diagnostic{std::string(model::kNotUnderstoodMessage), std::nullopt,
                                            trimmed(tree, id), Severity::Error});
     } else if (kind == NodeKind::AtRule) {
-      at_rule_index[id] = static_cast<std::uint32_t>(out.at_rules.size());
+      at_rule_nodes.push_back(id);
       out.at_rules.push_back(at_rule_of(tree, id));
     } else if (makes_block(tree, id)) {
       out.blocks.push_back(block_of(tree, id));
-      out.blocks.back().at_rules = at_rules_around(tree, tree.node(id).parent, at_rule_index);
+      out.blocks.back().at_rules = at_rules_around(tree, tree.node(id).parent, at_rule_nodes);
     }
   });
   for (const Block& b : out.blocks) {

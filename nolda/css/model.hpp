@@ -17,6 +17,15 @@
 //     whose `block` holds its `body`.
 // Importance is not a field: a declaration is important when its `span` ends after its
 // `value` (the text between holds `!important`).
+//
+// Limits and cost of `parse` and `scan`:
+// - A source over 64 MiB (`text::parse::kMaxSourceBytes`, the safe-file module's read cap)
+//   is not read: the stylesheet keeps the text, has no blocks, is not clean, and the one
+//   diagnostic says how long the text is and what the limit is.
+// - Nesting deeper than the syntax tree's `kMaxDepth` (256) is one part not understood.
+// - Time is linear in the source. The peak is the syntax tree (about 12 bytes per source
+//   byte for ordinary rules) with the blocks being gathered: about 14 bytes per source byte,
+//   besides the source. The tree is gone when `parse` returns.
 #pragma once
 
 #include <cstdint>

@@ -101,6 +101,28 @@ TEST(CssModel, EmptySourceIsClean) {
   EXPECT_TRUE(out.value->clean);
 }
 
+// A stylesheet over the shared source limit is refused in one sentence and not read; at
+// the limit it is read.
+TEST(CssModel, RefusesStylesheetsOverTheSizeLimit) {
+  std::string big(text::parse::kMaxSourceBytes + 1, ' ');
+  big.replace(0, 6, "a{b:c}");
+  ParseOutcome<Stylesheet> out = Stylesheet::parse(std::string(big));
+  ASSERT_TRUE(out.value.has_value());
+  ASSERT_EQ(out.diagnostics.size(), 1u);
+  EXPECT_EQ(out.diagnostics[0].message,
+            "this stylesheet is 67108865 bytes long; sources over 67108864 bytes (64 MiB) are not "
+            "read");
+  EXPECT_EQ(out.diagnostics[0].span, Span::empty_at(0));
+  EXPECT_EQ(out.diagnostics[0].line, 1u);
+  EXPECT_FALSE(out.value->clean);
+  EXPECT_TRUE(out.value->blocks.empty());
+  EXPECT_EQ(out.value->source.size(), big.size());
+  big.resize(text::parse::kMaxSourceBytes);
+  ParseOutcome<Stylesheet> at_limit = Stylesheet::parse(std::move(big));
+  EXPECT_TRUE(at_limit.value->clean);
+  EXPECT_EQ(at_limit.value->blocks.size(), 1u);
+}
+
 TEST(CssModel, OwnedAndBorrowedReadsAgree) {
   const std::string css = ".a { color: red; } @media (x) { .b { margin: 0 !important } }";
   std::string owned = css;

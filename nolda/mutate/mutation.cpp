@@ -2,8 +2,9 @@
 
 namespace nolda::mutate::mutation {
 
-NodeAddress NodeAddress::of(const std::vector<tree::NodeData>& nodes, tree::NodeIndex i) {
-  if (i < nodes.size() && nodes[i].id) return id(*nodes[i].id);
+NodeAddress NodeAddress::of(const tree::Nodes& nodes, tree::NodeIndex i) {
+  if (i >= nodes.size()) return index(i);
+  if (const std::optional<std::string_view> text = nodes.id_of(i)) return id(*text);
   return index(i);
 }
 

@@ -45,7 +45,7 @@ struct NodeAddress {
   // The address a caller should store for the node at `i`: `Id` with the node's
   // `data-node-id` when `i` is inside `nodes` and that node carries an id, otherwise
   // `Index` with `i`. Id addresses survive edits elsewhere in the page; indices do not.
-  static NodeAddress of(const std::vector<tree::NodeData>& nodes, tree::NodeIndex i);
+  static NodeAddress of(const tree::Nodes& nodes, tree::NodeIndex i);
   static NodeAddress of(const tree::Document& document, tree::NodeIndex i) {
     return of(document.nodes, i);
   }

@@ -4,21 +4,23 @@ namespace nolda::page::design_space {
 
 namespace {
 
-const tree::NodeData* element_at(const tree::Document& document, tree::NodeIndex node) {
-  if (node >= document.nodes.size()) return nullptr;
-  const tree::NodeData& data = document.nodes[node];
-  return data.is_element() ? &data : nullptr;
+// Asked for every element while selectors match in the board view: nodes are read through
+// references, which touch only the fields asked for.
+std::optional<tree::NodeRef> element_at(const tree::Document& document, tree::NodeIndex node) {
+  const tree::NodeRef data = document.node(node);
+  if (!data.is_element()) return std::nullopt;
+  return data;
 }
 
-bool carries_mark(const tree::NodeData& data) {
-  for (const tree::Attribute& a : data.attributes) {
+bool carries_mark(const tree::NodeRef& data) {
+  for (const tree::Attribute& a : data.attributes()) {
     if (a.name == kDesignSpaceAttribute) return true;
   }
   return false;
 }
 
-bool is_marked_template(const tree::NodeData& data) {
-  return data.is_element() && data.name == "template" && carries_mark(data);
+bool is_marked_template(const tree::NodeRef& data) {
+  return data.is_element() && data.name() == "template" && carries_mark(data);
 }
 
 }  // namespace
@@ -26,21 +28,23 @@ bool is_marked_template(const tree::NodeData& data) {
 std::optional<tree::NodeIndex> first_template(const tree::Document& document) {
   if (document.content_root >= document.nodes.size()) return std::nullopt;
   for (tree::NodeRef child : document.node(document.content_root).children()) {
-    const tree::NodeData* data = child.get();
-    if (data != nullptr && is_marked_template(*data)) return child.index();
+    if (is_marked_template(child)) return child.index();
   }
   return std::nullopt;
 }
 
 bool is_top_level_template(const tree::Document& document, tree::NodeIndex node) {
-  const tree::NodeData* data = element_at(document, node);
-  return data != nullptr && is_marked_template(*data) && data->parent &&
-         *data->parent == document.content_root;
+  const std::optional<tree::NodeRef> data = element_at(document, node);
+  if (!data || !is_marked_template(*data)) return false;
+  const std::optional<tree::NodeRef> parent = data->parent();
+  return parent && parent->index() == document.content_root;
 }
 
 bool is_direct_item(const tree::Document& document, tree::NodeIndex node) {
-  const tree::NodeData* data = element_at(document, node);
-  return data != nullptr && data->parent && is_top_level_template(document, *data->parent);
+  const std::optional<tree::NodeRef> data = element_at(document, node);
+  if (!data) return false;
+  const std::optional<tree::NodeRef> parent = data->parent();
+  return parent && is_top_level_template(document, parent->index());
 }
 
 std::optional<tree::NodeIndex> containing_item(const tree::Document& document,

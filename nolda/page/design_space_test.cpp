@@ -21,7 +21,7 @@ tree::NodeIndex node(const tree::page::Page& page, std::string_view id) {
 
 std::optional<std::string> id_of(const tree::page::Page& page, std::optional<tree::NodeIndex> n) {
   if (!n) return std::nullopt;
-  return page.document.nodes[*n].id.value_or("?");
+  return std::string(page.document.nodes[*n].id.value_or("?"));
 }
 
 TEST(DesignSpaceTest, TheFirstMarkedTemplateUnderTheRoot) {

@@ -26,7 +26,7 @@ bool is_ascii_alnum(char32_t c) {
 
 std::optional<tree::NodeRef> frame_root(const tree::Document& document) {
   std::optional<tree::NodeRef> root = candidate(document);
-  if (!root || root->attribute(kFrameAttribute) == nullptr) return std::nullopt;
+  if (!root || !root->attribute(kFrameAttribute)) return std::nullopt;
   return root;
 }
 
@@ -37,8 +37,8 @@ std::optional<tree::NodeRef> frame_root(const tree::page::Page& page) {
 std::optional<std::string> frame_of(const tree::page::Page& page) {
   std::optional<tree::NodeRef> root = frame_root(page.document);
   if (!root) return std::nullopt;
-  const tree::Attribute* owner = root->attribute(kFrameAttribute);
-  if (owner == nullptr || !owner->value_span) return std::nullopt;
+  const std::optional<tree::Attribute> owner = root->attribute(kFrameAttribute);
+  if (!owner || !owner->value_span) return std::nullopt;
   std::optional<std::string_view> raw = owner->raw_value(page.source);
   if (!raw) return std::nullopt;
   std::string_view value = utf8::trim_unicode_whitespace(*raw);

@@ -85,9 +85,11 @@ bool is_utf8_label(std::string_view label) {
 
 // The first finding of one element, or nothing.
 std::optional<Dynamic> element_finding(const tree::page::Page& page, const NodeData& node) {
-  const std::string& tag = node.name;
+  const std::string_view tag = node.name;
   const std::string_view source = page.source;
-  auto make = [](DynamicKind kind, std::string text) { return Dynamic{kind, 0, std::move(text)}; };
+  auto make = [](DynamicKind kind, std::string_view text) {
+    return Dynamic{kind, 0, std::string(text)};
+  };
 
   // How a browser reads it.
   if (one_of(kReadAsText, tag)) return make(DynamicKind::Misread, read_as_text(tag));
@@ -137,7 +139,7 @@ std::optional<Dynamic> element_finding(const tree::page::Page& page, const NodeD
 
   // Its attributes, in order.
   for (const tree::Attribute& a : node.attributes) {
-    const std::string& name = a.name;
+    const std::string_view name = a.name;
     if (name.size() >= 2 && name[0] == 'o' && name[1] == 'n')
       return make(DynamicKind::EventHandler, name);
     if (name == "srcdoc") return make(DynamicKind::RunningElement, "srcdoc");

@@ -142,13 +142,13 @@ Result<std::vector<Identity>, NodeIdError> identities(std::string_view source,
   for (tree::NodeIndex i = 0; i < document.nodes.size(); ++i) {
     const tree::NodeData& node = document.nodes[i];
     if (!node.is_element()) continue;
-    const tree::Attribute* first = nullptr;
+    std::optional<tree::Attribute> first;
     for (const tree::Attribute& a : node.attributes) {
       if (a.name != kAttributeName) continue;
-      if (first != nullptr) return fail(error(RepeatedAttribute{a.span}));
-      first = &a;
+      if (first) return fail(error(RepeatedAttribute{a.span}));
+      first = a;
     }
-    if (first == nullptr || !first->value_span) continue;
+    if (!first || !first->value_span) continue;
     const std::optional<std::string_view> raw = first->raw_value(source);
     if (!raw || utf8::trim_unicode_whitespace(*raw).empty()) continue;
     out.push_back(Identity{document.node(i), std::string(*raw), *first->value_span});
@@ -210,8 +210,8 @@ Result<Adoption, NodeIdError> backfill(const id_source::NodeIdSource& ids,
 }
 
 std::optional<Edit> write_identity(std::optional<tree::Quote> preferred, std::string_view source,
-                                   const std::vector<tree::NodeData>& nodes,
-                                   tree::NodeIndex element, std::string_view id) {
+                                   const tree::Nodes& nodes, tree::NodeIndex element,
+                                   std::string_view id) {
   if (element >= nodes.size()) return std::nullopt;
   const tree::NodeData& node = nodes[element];
   if (!node.is_element() || !node.start_tag.fits(source.size())) return std::nullopt;
@@ -225,14 +225,14 @@ std::optional<Edit> write_identity(std::optional<tree::Quote> preferred, std::st
   }
   const std::string q = quote ? std::string(1, tree::quote_char(*quote)) : std::string();
 
-  const tree::Attribute* existing = nullptr;
+  std::optional<tree::Attribute> existing;
   for (const tree::Attribute& a : node.attributes) {
     if (a.name == kAttributeName) {
-      existing = &a;
+      existing = a;
       break;
     }
   }
-  if (existing != nullptr) {
+  if (existing) {
     if (!existing->span.fits(source.size())) return std::nullopt;
     if (existing->value_span) {
       if (!existing->value_span->fits(source.size())) return std::nullopt;

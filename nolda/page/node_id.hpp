@@ -161,8 +161,8 @@ Result<Adoption, NodeIdError> backfill(const id_source::NodeIdSource& ids,
 // belongs to the unquoted value and the attribute goes after it. Nothing when `element`
 // is not an element of `nodes` or its spans do not fit `source`.
 std::optional<Edit> write_identity(std::optional<tree::Quote> preferred, std::string_view source,
-                                   const std::vector<tree::NodeData>& nodes,
-                                   tree::NodeIndex element, std::string_view id);
+                                   const tree::Nodes& nodes, tree::NodeIndex element,
+                                   std::string_view id);
 
 // Applies `edits` to `source` as one list and bundles the result; `EditsFailed` when they
 // cannot be applied.

@@ -241,7 +241,7 @@ TEST(NodeIdTest, LayerTreeKeepsInlineTextOutOfTextBlocks) {
     const auto adopted = seeded_backfill(page);
     ASSERT_TRUE(adopted.has_value()) << message(adopted.error());
     std::vector<std::string> tags;
-    for (const Minted& m : adopted->minted) tags.push_back(page.document.nodes[m.node].name);
+    for (const Minted& m : adopted->minted) tags.emplace_back(page.document.nodes[m.node].name);
     EXPECT_EQ(tags, c.with_ids);
   }
 }
@@ -312,7 +312,7 @@ TEST(NodeIdTest, WrittenIdIsReadBackAndKeepsAnUnquotedSlashValue) {
   ASSERT_TRUE(after.clean);
   const tree::NodeRef img = after.document.node(3);
   ASSERT_EQ(img.name(), "img");
-  ASSERT_NE(img.attribute("src"), nullptr);
+  ASSERT_NE(img.attribute("src"), std::nullopt);
   EXPECT_EQ(img.attribute("src")->raw_value(after.source), "x/");
   EXPECT_EQ(img.id(), "abcdefghij");
 }
@@ -343,7 +343,7 @@ TEST(NodeIdTest, BackfillGivesEveryLayerAFreshIdInOneListOfEdits) {
   std::vector<std::string> tags;
   IdSet ids = {"7e2mhc5jns"};
   for (const Minted& m : adopted->minted) {
-    tags.push_back(page.document.nodes[m.node].name);
+    tags.emplace_back(page.document.nodes[m.node].name);
     EXPECT_TRUE(validate(m.id).has_value());
     EXPECT_TRUE(ids.insert(m.id).second) << m.id;
   }
@@ -416,7 +416,7 @@ TEST(NodeIdTest, FrameHeadLinksGetNoIds) {
   const auto adopted = seeded_backfill(page);
   ASSERT_TRUE(adopted.has_value()) << message(adopted.error());
   std::vector<std::string> tags;
-  for (const Minted& m : adopted->minted) tags.push_back(page.document.nodes[m.node].name);
+  for (const Minted& m : adopted->minted) tags.emplace_back(page.document.nodes[m.node].name);
   EXPECT_EQ(tags, (std::vector<std::string>{"section", "div"}));
 }
 

@@ -320,8 +320,8 @@ Result<std::optional<std::string>, Error> relocated_value(std::string_view name,
 Result<void, PageCopyError> relocate_attributes(tree::NodeRef element, std::string_view source,
                                                 const Relocation& move, std::vector<Edit>& edits) {
   for (std::string_view name : kReferenceAttributes) {
-    const tree::Attribute* attribute = element.attribute(name);
-    if (attribute == nullptr) continue;
+    const std::optional<tree::Attribute> attribute = element.attribute(name);
+    if (!attribute) continue;
     const std::optional<std::string_view> value = value_of(*attribute, source);
     if (!value) continue;
     auto relocated = relocated_value(name, *value, move);
@@ -329,7 +329,7 @@ Result<void, PageCopyError> relocate_attributes(tree::NodeRef element, std::stri
     if (*relocated) edits.push_back(Edit{*attribute->value_span, std::move(**relocated)});
   }
 
-  if (const tree::Attribute* style = element.attribute("style")) {
+  if (const std::optional<tree::Attribute> style = element.attribute("style")) {
     if (const std::optional<std::string_view> value = value_of(*style, source)) {
       auto rewritten = rewrite_css(*value, move.from, move.to, move.renames);
       if (!rewritten) return fail(reference_failure(rewritten.error()));
@@ -365,8 +365,9 @@ Result<void, PageCopyError> renew_id(tree::NodeRef element, std::string_view sou
                                      const page::id_source::NodeIdSource& ids,
                                      page::node_id::IdSet& taken, std::vector<Edit>& edits,
                                      std::vector<std::pair<std::string, std::string>>& renamed) {
-  const tree::Attribute* id_attribute = element.attribute(page::node_id::kAttributeName);
-  if (id_attribute == nullptr) return {};
+  const std::optional<tree::Attribute> id_attribute =
+      element.attribute(page::node_id::kAttributeName);
+  if (!id_attribute) return {};
   const std::optional<std::string_view> old_id = value_of(*id_attribute, source);
   if (!old_id) return {};
   // Draws are validated as well as checked against the taken set: a failing generator
@@ -406,7 +407,7 @@ Result<Prepared, PageCopyError> prepare_with_ids(std::string_view source,
   const Relocation move{folder_of(source_path), folder_of(destination_path), renames};
   page::node_id::IdSet taken = taken_ids != nullptr ? *taken_ids : page::node_id::IdSet();
   for (const tree::NodeData& node : document.nodes)
-    if (node.id) taken.insert(*node.id);
+    if (node.id) taken.emplace(*node.id);
   const page::id_source::RandomIdSource ids;
 
   std::vector<Sheet> sheets;

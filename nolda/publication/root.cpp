@@ -8,7 +8,7 @@ namespace {
 
 bool is_marked_main(tree::NodeRef node) {
   return node.is_element() && node.name() == "main" &&
-         node.attribute(kPublicationAttribute) != nullptr;
+         node.attribute(kPublicationAttribute).has_value();
 }
 
 std::optional<tree::NodeRef> first_top_level_element(const tree::Document& document) {

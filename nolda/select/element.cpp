@@ -14,15 +14,17 @@ namespace nolda::select::element {
 
 namespace {
 
-const tree::NodeData* node_data(const tree::Document& document, tree::NodeIndex node) {
-  return node < document.nodes.size() ? &document.nodes[node] : nullptr;
+// The matcher reads the packed node records directly: it runs for every element of every
+// page, and a link is one load there. A missing link is `tree::kNoNode`.
+const tree::NodeRecord* node_data(const tree::Document& document, tree::NodeIndex node) {
+  return node < document.nodes.size() ? &document.nodes.record(node) : nullptr;
 }
 
-// The node's data when the reference names an element of its document.
-const tree::NodeData* element_data(const ElementRef& e) {
+// The node's record when the reference names an element of its document.
+const tree::NodeRecord* element_data(const ElementRef& e) {
   if (e.document == nullptr) return nullptr;
-  const tree::NodeData* data = node_data(*e.document, e.node);
-  return data != nullptr && data->is_element() ? data : nullptr;
+  const tree::NodeRecord* data = node_data(*e.document, e.node);
+  return data != nullptr && data->kind == tree::NodeKind::Element ? data : nullptr;
 }
 
 ElementRef view_of(const ElementRef& from, tree::NodeIndex node, bool wrapper) {
@@ -37,15 +39,15 @@ ElementRef shown(const ElementRef& from, tree::NodeIndex node) {
 
 // The next (or previous) element along the sibling links of `node`, as the view shows it.
 std::optional<ElementRef> sibling_element(const ElementRef& e, bool forward) {
-  const tree::NodeData* data = element_data(e);
+  const tree::NodeRecord* data = element_data(e);
   if (data == nullptr) return std::nullopt;
   // A wrapped node has no siblings in the board view: its wrapper has them.
   if (e.boards && !e.wrapper && is_wrapped(*e.document, e.node)) return std::nullopt;
-  std::optional<tree::NodeIndex> at = forward ? data->next_sibling : data->prev_sibling;
-  while (at) {
-    const tree::NodeData* sibling = node_data(*e.document, *at);
+  tree::NodeIndex at = forward ? data->next_sibling : data->prev_sibling;
+  while (at != tree::kNoNode) {
+    const tree::NodeRecord* sibling = node_data(*e.document, at);
     if (sibling == nullptr) return std::nullopt;
-    if (sibling->is_element()) return shown(e, *at);
+    if (sibling->kind == tree::NodeKind::Element) return shown(e, at);
     at = forward ? sibling->next_sibling : sibling->prev_sibling;
   }
   return std::nullopt;
@@ -79,26 +81,27 @@ bool is_wrapped(const tree::Document& document, tree::NodeIndex node) {
 }
 
 std::optional<ElementRef> parent_element(const ElementRef& e) {
-  const tree::NodeData* data = element_data(e);
+  const tree::NodeRecord* data = element_data(e);
   if (data == nullptr) return std::nullopt;
   if (!e.wrapper && e.boards && is_wrapped(*e.document, e.node)) return view_of(e, e.node, true);
   // A wrapper's parent is its node's parent, and the parent of an element that is not
   // wrapped is its own parent: in both cases the node itself, never its wrapper.
-  if (!data->parent) return std::nullopt;
-  const tree::NodeData* parent = node_data(*e.document, *data->parent);
-  if (parent == nullptr || !parent->is_element()) return std::nullopt;
-  return view_of(e, *data->parent, false);
+  if (data->parent == tree::kNoNode) return std::nullopt;
+  const tree::NodeRecord* parent = node_data(*e.document, data->parent);
+  if (parent == nullptr || parent->kind != tree::NodeKind::Element) return std::nullopt;
+  return view_of(e, data->parent, false);
 }
 
 std::optional<ElementRef> first_element_child(const ElementRef& e) {
-  const tree::NodeData* data = element_data(e);
+  const tree::NodeRecord* data = element_data(e);
   if (data == nullptr) return std::nullopt;
   if (e.wrapper) return view_of(e, e.node, false);
-  std::optional<tree::NodeIndex> at = data->first_child;
-  while (at) {
-    const tree::NodeData* child = node_data(*e.document, *at);
+  // The first child, when there is one, is the next node.
+  tree::NodeIndex at = data->last_child != tree::kNoNode ? e.node + 1 : tree::kNoNode;
+  while (at != tree::kNoNode) {
+    const tree::NodeRecord* child = node_data(*e.document, at);
     if (child == nullptr) return std::nullopt;
-    if (child->is_element()) return shown(e, *at);
+    if (child->kind == tree::NodeKind::Element) return shown(e, at);
     at = child->next_sibling;
   }
   return std::nullopt;
@@ -113,26 +116,28 @@ std::optional<ElementRef> prev_sibling_element(const ElementRef& e) {
 }
 
 bool is_root(const ElementRef& e) {
-  const tree::NodeData* data = element_data(e);
-  if (data == nullptr || !data->parent) return false;
-  const tree::NodeData* parent = node_data(*e.document, *data->parent);
-  return parent != nullptr && !parent->is_element();
+  const tree::NodeRecord* data = element_data(e);
+  if (data == nullptr || data->parent == tree::kNoNode) return false;
+  const tree::NodeRecord* parent = node_data(*e.document, data->parent);
+  return parent != nullptr && parent->kind != tree::NodeKind::Element;
 }
 
 bool is_link(const ElementRef& e) {
-  const tree::NodeData* data = element_data(e);
+  const tree::NodeRecord* data = element_data(e);
   if (data == nullptr || e.wrapper) return false;
-  if (data->name != "a" && data->name != "area") return false;
-  return std::any_of(data->attributes.begin(), data->attributes.end(),
+  const tree::Nodes& nodes = e.document->nodes;
+  if (nodes.name(data->name) != "a" && nodes.name(data->name) != "area") return false;
+  const tree::AttributeList attributes = nodes.attributes_of(e.node);
+  return std::any_of(attributes.begin(), attributes.end(),
                      [](const tree::Attribute& a) { return a.name == "href"; });
 }
 
 bool is_empty(const ElementRef& e) {
-  const tree::NodeData* data = element_data(e);
+  const tree::NodeRecord* data = element_data(e);
   if (data == nullptr || e.wrapper) return false;
-  std::optional<tree::NodeIndex> at = data->first_child;
-  while (at) {
-    const tree::NodeData* child = node_data(*e.document, *at);
+  tree::NodeIndex at = data->last_child != tree::kNoNode ? e.node + 1 : tree::kNoNode;
+  while (at != tree::kNoNode) {
+    const tree::NodeRecord* child = node_data(*e.document, at);
     if (child == nullptr) break;
     switch (child->kind) {
       case tree::NodeKind::Element:
@@ -153,13 +158,13 @@ bool is_empty(const ElementRef& e) {
 }
 
 std::string_view local_name(const ElementRef& e) {
-  const tree::NodeData* data = element_data(e);
+  const tree::NodeRecord* data = element_data(e);
   if (data == nullptr) return {};
   if (e.wrapper) return NoldaSelectors::kWrapperName;
   if (e.boards && page::design_space::is_top_level_template(*e.document, e.node)) {
     return NoldaSelectors::kDesignSpaceName;
   }
-  return data->name;
+  return e.document->nodes.name(data->name);
 }
 
 bool same_type(const ElementRef& a, const ElementRef& b) {
@@ -169,14 +174,15 @@ bool same_type(const ElementRef& a, const ElementRef& b) {
 }
 
 std::optional<std::string_view> attribute(const ElementRef& e, std::string_view name) {
-  const tree::NodeData* data = element_data(e);
+  const tree::NodeRecord* data = element_data(e);
   if (data == nullptr) return std::nullopt;
   std::string_view wanted = name;
   if (e.wrapper) {
     if (name != NoldaSelectors::kWrapperAttribute) return std::nullopt;
     wanted = "data-node-id";
   }
-  for (const tree::Attribute& a : data->attributes) {
+  const tree::Nodes& nodes = e.document->nodes;
+  for (const tree::Attribute& a : nodes.attributes_of(e.node)) {
     if (a.name != wanted) continue;
     if (!a.value_span) return std::string_view{};
     std::optional<std::string_view> raw = a.raw_value(e.source);

@@ -44,7 +44,7 @@ std::string matched(const tree::page::Page& page, const Selector& selector, bool
     const ElementRef e{&page.document, i, page.source, boards, false};
     if (boards && is_wrapped(page.document, i) &&
         matches(selector, ElementRef{&page.document, i, page.source, true, true})) {
-      add("^" + *data.id);
+      add("^" + std::string(*data.id));
     }
     if (matches(selector, e)) add(*data.id);
   }

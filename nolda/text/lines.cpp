@@ -1,6 +1,8 @@
 #include "nolda/text/lines.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace nolda::text::lines {
@@ -30,16 +32,29 @@ bool all_space(std::string_view text) { return std::all_of(text.begin(), text.en
 
 std::vector<Diagnostic> with_lines(std::vector<Diagnostic> diagnostics, std::string_view source) {
   if (diagnostics.empty()) return diagnostics;
-  std::vector<std::size_t> feeds;
-  for (std::size_t at = source.find('\n'); at != std::string_view::npos;
-       at = source.find('\n', at + 1)) {
-    feeds.push_back(at);
-  }
+  // One sweep over the source in the order of the diagnostics' starts, counting line feeds
+  // as it goes: the memory is one index per diagnostic, not one per line of the source.
+  std::vector<std::uint32_t> order(diagnostics.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return diagnostics[a].span.start < diagnostics[b].span.start;
+  });
   constexpr std::uint64_t kMaxLine = std::numeric_limits<std::uint32_t>::max();
-  for (auto& d : diagnostics) {
-    auto before = std::lower_bound(feeds.begin(), feeds.end(), std::size_t{d.span.start});
-    std::uint64_t line = static_cast<std::uint64_t>(before - feeds.begin()) + 1;
-    d.line = static_cast<std::uint32_t>(std::min(line, kMaxLine));
+  const char* data = source.data();
+  std::size_t at = 0;
+  std::uint64_t feeds = 0;  // line feeds before `at`
+  for (const std::uint32_t i : order) {
+    const std::size_t until = std::min<std::size_t>(diagnostics[i].span.start, source.size());
+    while (at < until) {
+      const void* hit = std::memchr(data + at, '\n', until - at);
+      if (hit == nullptr) {
+        at = until;
+        break;
+      }
+      ++feeds;
+      at = static_cast<std::size_t>(static_cast<const char*>(hit) - data) + 1;
+    }
+    diagnostics[i].line = static_cast<std::uint32_t>(std::min(feeds + 1, kMaxLine));
   }
   return diagnostics;
 }

@@ -8,16 +8,26 @@
 // problems are diagnostics of severity Error (the tokenizer's first, then the builder's, in
 // the order found, lines not yet filled in).
 //
-// Work is linear in the size of the source: one pass over the tokens; the open-element
-// stack holds indices; end tags that close nothing cost no stack walk even on deeply
-// nested pages; duplicate attributes on huge tags are found by hashing.
+// The builder takes the tokens one at a time as the tokenizer cuts them, so no token list
+// is kept while a page is read. A tag's tokens run from its "<" or "</" through its ">" or,
+// when it has none, to the end of the tokens; a tag name is the token right after the "<".
+//
+// Cost, linear in the size of the source: one pass over the tokens; names are interned as
+// they are met (each distinct name stored once, with what the builder needs to know of it);
+// the open-element stack holds indices, and open elements are counted per name, so an end
+// tag that closes nothing costs no stack walk even on deeply nested pages; duplicate
+// attributes are found through the interned names. Memory: a node record of 48 bytes per
+// node, an attribute record of 24 bytes per attribute, the names, ids and open stack.
+//
+// Limits: a source over `text::parse::kMaxSourceBytes` (64 MiB) is not read (a document
+// with only its root, and one diagnostic); diagnostics are listed up to the shared limits of
+// `text/parse.hpp`.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "nolda/text/parse.hpp"
@@ -27,76 +37,80 @@
 
 namespace nolda::tree::build {
 
-// What the builder reads from a tag after its name.
-struct TagShape {
-  std::vector<Attribute> attributes;
-  ByteOffset end = 0;  // where the tag ends (after its ">", or where its tokens ran out)
-  bool self_closing = false;
-
-  bool operator==(const TagShape&) const = default;
-};
-
-// The state of one `parse_html` call. The source must outlive the builder.
+// The state of one read. The source must outlive the builder.
 class Builder {
  public:
-  Builder(std::string_view source, tree::tokenizer::Tokens tokens);
+  explicit Builder(std::string_view source);
+  Builder(const Builder&) = delete;
+  Builder& operator=(const Builder&) = delete;
 
-  // Reads all tokens, closes what is still open and hands over the document with the
-  // tokenizer's diagnostics followed by the builder's.
-  ParseOutcome<Document> build() &&;
+  // Takes the next token (the tokenizer's sink).
+  void token(tree::tokenizer::TokenKind kind, ByteOffset start, ByteOffset end);
 
-  // If the token at the cursor is a TagName, consumes it and gives its text lowercased in
-  // ASCII; otherwise gives an empty name and consumes nothing.
-  std::string tag_name();
+  // Ends a tag still being read, closes what is still open and hands over the document.
+  // The findings hold `first` (the tokenizer's diagnostics) followed by the builder's.
+  Document finish(std::vector<Diagnostic> first, bool bom, Findings& findings) &&;
 
-  // Reads tokens from the cursor up to and including the next TagClose: attributes, the
-  // self-closing slash and the tag's end. When the tokens run out first, the tag ends where
-  // the last token read ends (or, with none read, where the token before the cursor ends).
-  TagShape consume_to_tag_end();
-
-  // Appends `node` as the last child of `parent` and links it; gives its index.
-  NodeIndex append(NodeIndex parent, NodeData node);
-
-  const std::vector<NodeData>& nodes() const { return nodes_; }
-  const std::vector<Diagnostic>& diagnostics() const { return diagnostics_; }
-  std::size_t cursor() const { return cursor_; }
+  // The document as built so far.
+  const Document& document() const { return document_; }
 
  private:
-  std::string_view text_of(const tree::tokenizer::Token& t) const;
-  void step();
-  void leaf(NodeKind kind, const tree::tokenizer::Token& token);
-  void start_tag(ByteOffset lt);
-  void end_tag(ByteOffset lt);
+  enum class Tag : std::uint8_t { None, Start, End };
+
+  struct OpenTag {
+    Tag kind = Tag::None;
+    bool name_next = false;  // the next token may be the tag's name
+    bool self_closing = false;
+    ByteOffset lt = 0;
+    ByteOffset end = 0;
+    NameId name = 0;
+    std::uint32_t first_attribute = 0;
+  };
+
+  std::string_view text_of(ByteOffset start, ByteOffset end) const;
+  NameId intern(std::string_view raw);
+  std::uint8_t flags(NameId name) const { return name_flags_[name]; }
+  void leaf(NodeKind kind, ByteOffset start, ByteOffset end);
+  void in_tag(tree::tokenizer::TokenKind kind, ByteOffset start, ByteOffset end);
+  void finish_tag();
+  void start_tag();
+  void end_tag();
   void close_remaining();
-  void check_duplicates(const std::vector<Attribute>& attributes);
-  // Links the node last pushed as the last child of `parent`; gives its index.
-  NodeIndex link_last(NodeIndex parent);
+  void check_duplicates(std::uint32_t first, std::uint32_t end);
+  // Appends a record as the last child of `parent` and links it; gives its index.
+  NodeIndex append(NodeIndex parent, const NodeRecord& record);
   NodeIndex innermost() const { return stack_.empty() ? 0 : stack_.back(); }
   void push_open(NodeIndex i);
   void pop_open();
   void close_implied(NodeIndex i, ByteOffset at);
-  void report(std::string message, Span span);
+  template <class Message>
+  void report(Span span, Message&& message);
 
   std::string_view source_;
-  std::vector<tree::tokenizer::Token> tokens_;
-  std::size_t cursor_ = 0;
-  std::vector<NodeData> nodes_;
+  Document document_;
+  Nodes& nodes_;
+  OpenTag tag_;
   std::vector<NodeIndex> stack_;
-  std::vector<Diagnostic> tokenizer_diagnostics_;
-  std::vector<Diagnostic> diagnostics_;
-  IdIndex ids_;
-  bool bom_ = false;
-  // Open elements per name, kept only while the stack is deep, so that an end tag that
-  // matches nothing is refused without walking thousands of open elements.
-  bool counting_ = false;
-  std::unordered_map<std::string, std::size_t, IdHash, std::equal_to<>> open_counts_;
-  // The attributes of the tag being read.
-  std::vector<Attribute> scratch_;
-  // Names seen on one tag, used only for tags with many attributes.
-  std::unordered_set<std::string_view> seen_names_;
+  std::vector<std::uint32_t> open_counts_;  // open elements per name
+  Findings findings_;
+  // Interned names: an open-addressing table of name ids, and per name what the builder
+  // asks of it.
+  std::vector<std::uint64_t> slots_;  // hash bits above, name id below; all ones when free
+  std::vector<std::uint8_t> name_flags_;
+  std::vector<std::uint32_t> seen_on_tag_;  // per name: the last tag whose attributes had it
+  std::uint32_t tags_read_ = 0;
+  std::string lowered_;
 };
+
+// Tokenizes and builds `source`, leaving the diagnostics open for a reader that adds its
+// own after them (`Page::parse`).
+Document read(std::string_view source, Findings& findings);
 
 // Tokenizes and builds `source`. The value is always present.
 ParseOutcome<Document> parse_html(std::string_view source);
+
+// Builds from a given token list, which need not be what the tokenizer would cut (tokens
+// whose spans do not fit the source read as empty names). For tests.
+ParseOutcome<Document> build_tokens(std::string_view source, const tree::tokenizer::Tokens& tokens);
 
 }  // namespace nolda::tree::build

@@ -171,7 +171,8 @@ TEST(TreeBuildTest, Attributes) {
       {"w", {19, 20}, {19, 20}, std::nullopt, std::nullopt},
       {"v", {21, 22}, {21, 25}, std::nullopt, Quote::Double},
   };
-  EXPECT_EQ(doc.nodes[1].attributes, want);
+  const AttributeList got = doc.nodes[1].attributes;
+  EXPECT_EQ(std::vector<Attribute>(got.begin(), got.end()), want);
   EXPECT_EQ(doc.nodes[1].start_tag, (Span{0, 26}));
 
   struct One {
@@ -308,56 +309,93 @@ TEST(TreeBuildTest, DocumentFlags) {
 }
 
 TEST(TreeBuildTest, BuilderPieces) {
-  // tag_name and consume_to_tag_end from a cursor at the tag name.
+  // A tag's name is lowercased, its attribute assembled from name, "=", quotes and value,
+  // and the slash before ">" makes it self-closed.
   const std::string_view src = "<A x='1'/>";
-  tree::tokenizer::Tokens all = tree::tokenizer::tokenize(src);
-  tree::tokenizer::Tokens from_name{
-      std::vector<Token>(all.tokens.begin() + 1, all.tokens.end()), {}, false};
-  Builder b(src, from_name);
-  EXPECT_EQ(b.tag_name(), "a");
-  EXPECT_EQ(b.cursor(), 1u);
-  EXPECT_EQ(b.tag_name(), "");  // not at a name: nothing consumed
-  EXPECT_EQ(b.cursor(), 1u);
-  TagShape shape = b.consume_to_tag_end();
-  EXPECT_EQ(shape, (TagShape{{{"x", {3, 4}, {3, 8}, Span{6, 7}, Quote::Single}}, 10, true}));
+  ParseOutcome<Document> whole = build_tokens(src, tree::tokenizer::tokenize(src));
+  ASSERT_EQ(whole.value->nodes.size(), 2u);
+  const NodeData a = whole.value->nodes[1];
+  EXPECT_EQ(a.name, "a");
+  ASSERT_EQ(a.attributes.size(), 1u);
+  EXPECT_EQ(a.attributes[0], (Attribute{"x", {3, 4}, {3, 8}, Span{6, 7}, Quote::Single}));
+  EXPECT_EQ(a.start_tag, (Span{0, 10}));
+  EXPECT_TRUE(a.end_tag.is<EndTag::SelfClosed>());
 
-  // Tokens that run out before a TagClose: the tag ends with the last token read.
-  const std::string_view open = "<div x";
-  tree::tokenizer::Tokens t = tree::tokenizer::tokenize(open);
-  Builder c(open, tree::tokenizer::Tokens{
-                      std::vector<Token>(t.tokens.begin() + 1, t.tokens.end()), {}, false});
-  EXPECT_EQ(c.tag_name(), "div");
-  EXPECT_EQ(c.consume_to_tag_end().end, 6u);
-  // With nothing left to read, where the token before the cursor ends.
-  EXPECT_EQ(c.consume_to_tag_end().end, 6u);
-  Builder d("<p", tree::tokenizer::Tokens{{Token{1, 2, TokenKind::TagName}}, {}, false});
-  EXPECT_EQ(d.tag_name(), "p");
-  EXPECT_EQ(d.consume_to_tag_end().end, 2u);
+  struct Case {
+    const char* what;
+    std::string_view source;
+    std::vector<Token> tokens;
+    std::string_view name;
+    Span start_tag;
+    std::vector<std::string_view> attributes;
+  };
+  const Case cases[] = {
+      // Only the token right after the "<" can be the name.
+      {"no name",
+       "<x>",
+       {{0, 1, TokenKind::StartTagOpen},
+        {1, 2, TokenKind::AttributeName},
+        {2, 3, TokenKind::TagClose}},
+       "",
+       {0, 3},
+       {"x"}},
+      // Tokens that run out before a ">": the tag ends where the last one read ends, or
+      // with none after the name, where the name ends.
+      {"open at the end",
+       "<div x",
+       {{0, 1, TokenKind::StartTagOpen},
+        {1, 4, TokenKind::TagName},
+        {4, 5, TokenKind::TagSpace},
+        {5, 6, TokenKind::AttributeName}},
+       "div",
+       {0, 6},
+       {"x"}},
+      {"name alone",
+       "<p",
+       {{0, 1, TokenKind::StartTagOpen}, {1, 2, TokenKind::TagName}},
+       "p",
+       {0, 2},
+       {}},
+      // Tokens that do not fit the source read as empty names rather than failing.
+      {"past the source",
+       "<p",
+       {{0, 1, TokenKind::StartTagOpen},
+        {1, 9, TokenKind::TagName},
+        {9, 12, TokenKind::AttributeName}},
+       "",
+       {0, 12},
+       {""}},
+      // Pieces of a tag outside any tag are left alone.
+      {"stray pieces",
+       "<p",
+       {{1, 2, TokenKind::TagName}, {0, 1, TokenKind::StartTagOpen}},
+       "",
+       {0, 1},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ParseOutcome<Document> out =
+        build_tokens(c.source, tree::tokenizer::Tokens{c.tokens, {}, false});
+    ASSERT_EQ(out.value->nodes.size(), 2u);
+    const NodeData n = out.value->nodes[1];
+    EXPECT_EQ(n.name, c.name);
+    EXPECT_EQ(n.start_tag, c.start_tag);
+    std::vector<std::string_view> names;
+    for (const Attribute& at : n.attributes) names.push_back(at.name);
+    EXPECT_EQ(names, c.attributes);
+  }
 
-  // Tokens that do not fit the source read as empty names rather than failing.
-  Builder f("<p", tree::tokenizer::Tokens{
-                      {Token{0, 1, TokenKind::StartTagOpen}, Token{1, 9, TokenKind::TagName},
-                       Token{9, 12, TokenKind::AttributeName}},
-                      {},
-                      false});
-  ParseOutcome<Document> odd = std::move(f).build();
-  ASSERT_EQ(odd.value->nodes.size(), 2u);
-  EXPECT_EQ(odd.value->nodes[1].name, "");
-  EXPECT_EQ(odd.value->nodes[1].attributes.at(0).name, "");
-
-  // append links a node as its parent's last child.
-  Builder e("abc", tree::tokenizer::Tokens{});
-  NodeData el;
-  el.kind = NodeKind::Element;
-  el.name = "x";
-  const NodeIndex x = e.append(0, el);
-  NodeData text;
-  text.kind = NodeKind::Text;
-  const NodeIndex t1 = e.append(x, text);
-  const NodeIndex t2 = e.append(x, text);
-  const NodeIndex t3 = e.append(0, text);
-  const auto& n = e.nodes();
-  EXPECT_EQ(x, 1u);
+  // Each node is linked as its parent's last child: x holds two texts, a third follows it.
+  const std::string_view linked = "<x>ab</x>c";
+  const std::vector<Token> tokens = {
+      {0, 1, TokenKind::StartTagOpen}, {1, 2, TokenKind::TagName},  {2, 3, TokenKind::TagClose},
+      {3, 4, TokenKind::Text},         {4, 5, TokenKind::Text},     {5, 7, TokenKind::EndTagOpen},
+      {7, 8, TokenKind::TagName},      {8, 9, TokenKind::TagClose}, {9, 10, TokenKind::Text}};
+  ParseOutcome<Document> built = build_tokens(linked, tree::tokenizer::Tokens{tokens, {}, false});
+  const Nodes& n = built.value->nodes;
+  EXPECT_EQ(check_invariants(*built.value, linked.size()), std::nullopt);
+  const NodeIndex x = 1, t1 = 2, t2 = 3, t3 = 4;
   EXPECT_EQ(n[0].first_child, x);
   EXPECT_EQ(n[0].last_child, t3);
   EXPECT_EQ(n[x].next_sibling, t3);
@@ -369,6 +407,7 @@ TEST(TreeBuildTest, BuilderPieces) {
   EXPECT_EQ(n[t1].prev_sibling, std::nullopt);
   EXPECT_EQ(n[t2].next_sibling, std::nullopt);
   EXPECT_EQ(n[t2].parent, x);
+  EXPECT_EQ(n[x].end_tag, (EndTag{EndTag::Explicit{{5, 9}}}));
 }
 
 // Adversarial shapes stay linear and correct: deep nesting with end tags that match

@@ -61,6 +61,8 @@ bool is_raw_text(std::string_view name) {
 
 bool may_omit_end_tag(std::string_view name) { return in(kOptionalEndTags, name); }
 
+bool closed_by_some_start_tag(std::string_view open) { return in(kClosedByStartTags, open); }
+
 bool closed_by_start_tag(std::string_view open, std::string_view start) {
   if (open.empty() || open.size() > 8) return false;
   if (open == "p") return in(kClosesP, start);

@@ -27,6 +27,13 @@ bool is_void(std::string_view name);
 bool is_raw_text(std::string_view name);
 bool may_omit_end_tag(std::string_view name);
 
+// Elements that some start tag implicitly ends (the `open` side of `closed_by_start_tag`).
+inline constexpr std::array<std::string_view, 17> kClosedByStartTags = {
+    "p",     "li",    "dt",    "dd",   "rt",     "rp",       "td",      "th",      "tr",
+    "thead", "tbody", "tfoot", "head", "option", "optgroup", "caption", "colgroup"};
+
+bool closed_by_some_start_tag(std::string_view open);
+
 // Whether a start tag named `start` implicitly ends an open element named `open`
 // (a `div` start tag ends an open `p`). Pairs that HTML does not close give false.
 bool closed_by_start_tag(std::string_view open, std::string_view start);

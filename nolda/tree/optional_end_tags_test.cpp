@@ -46,6 +46,7 @@ TEST(OptionalEndTagsTest, ClosedByStartTag) {
     const Row* row = nullptr;
     for (const Row& r : rows)
       if (r.open == open) row = &r;
+    EXPECT_EQ(closed_by_some_start_tag(open), row != nullptr) << open;
     for (std::string_view start : names) {
       SCOPED_TRACE(std::string(open) + " / " + std::string(start));
       bool want = false;

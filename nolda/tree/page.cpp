@@ -53,39 +53,65 @@ std::string_view Page::text(Span s) const {
   return std::string_view(source).substr(s.start, s.end - s.start);
 }
 
-std::vector<Diagnostic> invalid_declarations(std::string_view source,
-                                             const tree::Document& document) {
-  std::vector<Diagnostic> out;
-  for (const tree::NodeData& node : document.nodes) {
-    if (node.kind != tree::NodeKind::Element) continue;
-    const tree::Attribute* style = nullptr;
-    for (const tree::Attribute& a : node.attributes) {
-      if (a.name == "style") {
-        style = &a;
+void invalid_declarations(std::string_view source, const tree::Document& document,
+                          Findings& findings) {
+  const tree::Nodes& nodes = document.nodes;
+  // The interned name `style`, if any element has such an attribute at all.
+  std::optional<tree::NameId> style_name;
+  for (tree::NameId id = 1; id < nodes.name_count(); ++id) {
+    if (nodes.name(id) == "style") {
+      style_name = id;
+      break;
+    }
+  }
+  if (!style_name) return;
+  const std::span<const tree::NodeRecord> records = nodes.records();
+  const std::span<const tree::AttributeRecord> attributes = nodes.attribute_records();
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (records[i].kind != tree::NodeKind::Element) continue;
+    const std::uint32_t end = i + 1 < records.size()
+                                  ? records[i + 1].first_attribute
+                                  : static_cast<std::uint32_t>(attributes.size());
+    const tree::AttributeRecord* style = nullptr;
+    for (std::uint32_t k = records[i].first_attribute; k < end; ++k) {
+      if (attributes[k].name() == *style_name) {
+        style = &attributes[k];
         break;
       }
     }
-    if (style == nullptr) continue;
-    const auto raw = style->raw_value(source);
-    if (!raw || !may_lack_a_value(*raw)) continue;
+    if (style == nullptr || (style->form & tree::AttributeRecord::kHasValue) == 0 ||
+        !style->value.fits(source.size()))
+      continue;
+    const std::string_view raw = source.substr(style->value.start, style->value.length());
+    if (!may_lack_a_value(raw)) continue;
     for (const css::decl_scanner::Declaration& d :
-         css::decl_scanner::scan_declarations(*raw, style->value_span->start)) {
+         css::decl_scanner::scan_declarations(raw, style->value.start)) {
       if (!d.value.empty()) continue;
       // The stretch between the name and the value must hold the colon.
       const std::size_t from = d.name.end;
       const std::size_t to = d.value.start;
       if (from >= to || to > source.size()) continue;
       if (source.substr(from, to - from).find(':') == std::string_view::npos) continue;
+      if (findings.full()) {
+        findings.count(d.span, Severity::Error);
+        continue;
+      }
       std::string_view name;
       if (d.name.fits(source.size()) && utf8::is_char_boundary(source, d.name.start) &&
           utf8::is_char_boundary(source, d.name.end)) {
         name = source.substr(d.name.start, d.name.end - d.name.start);
       }
-      out.push_back(Diagnostic{fmt::format("the declaration `{}` has no value", name), std::nullopt,
-                               d.span, Severity::Error});
+      findings.add(Diagnostic{fmt::format("the declaration `{}` has no value", name), std::nullopt,
+                              d.span, Severity::Error});
     }
   }
-  return out;
+}
+
+std::vector<Diagnostic> invalid_declarations(std::string_view source,
+                                             const tree::Document& document) {
+  Findings findings;
+  invalid_declarations(source, document, findings);
+  return std::move(findings).finish();
 }
 
 ParseOutcome<Page> Page::parse(std::string&& source) {
@@ -93,23 +119,21 @@ ParseOutcome<Page> Page::parse(std::string&& source) {
   page.source = std::move(source);
   const std::string_view text = page.source;
 
-  ParseOutcome<tree::Document> tree = tree::build::parse_html(text);
-  std::vector<Diagnostic> diagnostics = std::move(tree.diagnostics);
-  page.document = std::move(*tree.value);
-
-  if (is_empty_page(text)) {
-    diagnostics.push_back(Diagnostic{"the file is empty or whitespace-only", std::nullopt,
-                                     Span::empty_at(0), Severity::Error});
+  Findings findings;
+  page.document = tree::build::read(text, findings);
+  if (text.size() <= text::parse::kMaxSourceBytes) {
+    if (is_empty_page(text)) {
+      findings.add(Diagnostic{"the file is empty or whitespace-only", std::nullopt,
+                              Span::empty_at(0), Severity::Error});
+    }
+    invalid_declarations(text, page.document, findings);
   }
-  for (Diagnostic& d : invalid_declarations(text, page.document))
-    diagnostics.push_back(std::move(d));
-
-  page.clean = true;
-  for (const Diagnostic& d : diagnostics)
-    if (d.is_error()) page.clean = false;
 
   ParseOutcome<Page> out;
-  out.diagnostics = text::lines::with_lines(std::move(diagnostics), text);
+  out.diagnostics = text::lines::with_lines(std::move(findings).finish(), text);
+  page.clean = true;
+  for (const Diagnostic& d : out.diagnostics)
+    if (d.is_error()) page.clean = false;
   out.value = std::move(page);
   return out;
 }

@@ -15,6 +15,22 @@
 //   valid only as long as the page stays where it is.)
 // - Parsing is a pure function of the text; pages are plain values and may be read on any
 //   number of threads at once.
+//
+// Limits and cost:
+// - A source over 64 MiB (`text::parse::kMaxSourceBytes`, the safe-file module's read cap)
+//   is refused before it is read: the page keeps the text, its document is the root alone,
+//   and the one diagnostic says how long the text is and what the limit is.
+// - At most 10,000 diagnostics are listed (see `text/parse.hpp`); the rest are counted in
+//   one last diagnostic.
+// - Nesting has no limit of its own: open elements are kept on an explicit stack (4 bytes
+//   each), never by recursion. Node indices are 32-bit; the size limit keeps a page far
+//   below that.
+// - Time is linear in the source. Memory, besides the source, is 48 bytes per node, 24 per
+//   attribute and the distinct names and ids, plus the listed diagnostics (at most 10,000,
+//   of at most 1 MiB of messages). At the peak that is 11 to 13 bytes per source byte for a
+//   page of nothing but nested `<div>`s (a node every 5 bytes), 3 to 4 for elements with
+//   many attributes, 2 to 3 for real pages; the densest pages cost more: 17 for `<b>` over
+//   and over, 25 for `<b>x` (a node every 2 bytes). No token list is kept.
 #pragma once
 
 #include <string>
@@ -48,5 +64,8 @@ struct Page {
 // order, and within an element in declaration order.
 std::vector<Diagnostic> invalid_declarations(std::string_view source,
                                              const tree::Document& document);
+// The same, added to `findings`.
+void invalid_declarations(std::string_view source, const tree::Document& document,
+                          Findings& findings);
 
 }  // namespace nolda::tree::page

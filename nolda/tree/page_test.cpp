@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "nolda/css/decl_scanner.hpp"
+#include "nolda/fs/safe_file.hpp"
 #include "nolda/tree/tokenizer.hpp"
 
 namespace nolda::tree::page {
@@ -302,6 +303,45 @@ TEST(PageTest, ReadsRandomBytes) {
     SCOPED_TRACE(src);
     expect_sound(src, Page::parse(std::string_view(src)));
   }
+}
+
+// A page over the size limit is refused before it is read: one sentence, the text kept,
+// the document only its root.
+TEST(PageTest, RefusesPagesOverTheSizeLimit) {
+  // The limit is the safe-file module's read cap: a page read from disk is never refused twice.
+  static_assert(text::parse::kMaxSourceBytes == fs::kDefaultReadCap);
+  std::string big(text::parse::kMaxSourceBytes + 1, ' ');
+  big.replace(0, 5, "<div>");
+  ParseOutcome<Page> out = Page::parse(std::string(big));
+  ASSERT_TRUE(out.value.has_value());
+  EXPECT_EQ(render_diagnostics(out.diagnostics),
+            "this page is 67108865 bytes long; sources over 67108864 bytes (64 MiB) are not read "
+            "@0..0 line 1");
+  EXPECT_FALSE(out.value->clean);
+  EXPECT_EQ(out.value->source.size(), big.size());
+  EXPECT_EQ(out.value->document.size(), 1u);
+  EXPECT_EQ(tree::check_invariants(out.value->document, big.size()), std::nullopt);
+  // At the limit the page is read.
+  big.resize(text::parse::kMaxSourceBytes);
+  EXPECT_EQ(Page::parse(std::move(big)).value->document.size(), 3u);
+}
+
+// A page with a problem every few bytes lists the first ones and counts the rest, from
+// every stage of the reading in turn.
+TEST(PageTest, CountsProblemsPastTheListingLimit) {
+  std::string src;
+  for (int i = 0; i < 8000; ++i) src += "</a>";
+  for (int i = 0; i < 4000; ++i) src += "<p style=\"b:\">";
+  ParseOutcome<Page> out = Page::parse(std::string_view(src));
+  expect_sound(src, out);
+  ASSERT_EQ(out.diagnostics.size(), text::parse::kMaxDiagnostics + 1);
+  EXPECT_EQ(out.diagnostics[7999].message, "`</a>` closes nothing that is open");
+  EXPECT_EQ(out.diagnostics[8000].message, "the declaration `b` has no value");
+  const Diagnostic& last = out.diagnostics.back();
+  EXPECT_EQ(last.message, "2000 more problems were found and are not listed");
+  // The first not listed is the 2001st style value, 14 bytes a tag, its name 10 bytes in.
+  EXPECT_EQ(last.span, (Span{32000 + 2000 * 14 + 10, 32000 + 2000 * 14 + 12}));
+  EXPECT_EQ(last.severity, Severity::Error);
 }
 
 }  // namespace

@@ -2,17 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <stdexcept>
+
 #include "nolda/text/charref.hpp"
 
 namespace nolda::tree {
 
 namespace {
-
-// What an invalid NodeRef reads as.
-const NodeData& empty_node() {
-  static const NodeData kEmpty{};
-  return kEmpty;
-}
 
 std::optional<std::string_view> slice(std::string_view source, Span s) {
   if (!s.fits(source.size())) return std::nullopt;
@@ -79,36 +75,78 @@ std::optional<std::string> Attribute::decoded_value(std::string_view source) con
   return text::charref::decode_entities(*raw).str();
 }
 
-bool NodeRef::valid() const { return document_ != nullptr && index_ < document_->nodes.size(); }
+Nodes::Nodes() : name_starts_{0, 0}, id_starts_{0} {}
 
-const NodeData* NodeRef::get() const { return valid() ? &document_->nodes[index_] : nullptr; }
-
-const NodeData& NodeRef::data() const {
-  const NodeData* d = get();
-  return d != nullptr ? *d : empty_node();
+NameId Nodes::add_name(std::string_view lowercase) {
+  name_text_ += lowercase;
+  name_starts_.push_back(static_cast<std::uint32_t>(name_text_.size()));
+  return static_cast<NameId>(name_starts_.size() - 2);
 }
 
-const Attribute* NodeRef::attribute(std::string_view name) const {
-  const NodeData* d = get();
-  if (d == nullptr) return nullptr;
-  for (const Attribute& a : d->attributes)
-    if (a.name == name) return &a;
-  return nullptr;
+std::uint32_t Nodes::add_id(std::string_view text) {
+  id_text_ += text;
+  id_starts_.push_back(static_cast<std::uint32_t>(id_text_.size()));
+  return static_cast<std::uint32_t>(id_starts_.size() - 2);
+}
+
+void Nodes::shrink_to_fit() {
+  records_.shrink_to_fit();
+  attributes_.shrink_to_fit();
+  name_text_.shrink_to_fit();
+  name_starts_.shrink_to_fit();
+  id_text_.shrink_to_fit();
+  id_starts_.shrink_to_fit();
+}
+
+Attribute AttributeList::at(std::size_t i) const {
+  if (i >= size()) throw std::out_of_range("attribute index past the end");
+  return (*this)[i];
+}
+
+bool AttributeList::operator==(const AttributeList& o) const {
+  if (size() != o.size()) return false;
+  for (std::size_t i = 0; i < size(); ++i)
+    if ((*this)[i] != o[i]) return false;
+  return true;
+}
+
+std::optional<NodeData> NodeRef::get() const {
+  if (!valid()) return std::nullopt;
+  return document_->nodes[index_];
+}
+
+NodeData NodeRef::data() const {
+  if (!valid()) {
+    NodeData empty;
+    empty.end_tag = EndTag{EndTag::NotApplicable{}};
+    return empty;
+  }
+  return document_->nodes[index_];
+}
+
+std::optional<Attribute> NodeRef::attribute(std::string_view name) const {
+  if (!valid()) return std::nullopt;
+  for (Attribute a : document_->nodes.attributes_of(index_))
+    if (a.name == name) return a;
+  return std::nullopt;
 }
 
 NodeRef::Children NodeRef::children() const {
-  const NodeData* d = get();
-  return Children(document_, d != nullptr ? d->first_child : std::nullopt);
+  const std::optional<NodeRef> first = first_child();
+  return Children(document_, first ? std::optional<NodeIndex>(first->index()) : std::nullopt);
 }
 
 std::optional<std::string_view> NodeRef::text(std::string_view source) const {
-  const NodeData* d = get();
-  if (d == nullptr) return std::nullopt;
-  return slice(source, d->span);
+  if (!valid()) return std::nullopt;
+  return slice(source, span());
 }
 
 NodeRef::Children::iterator& NodeRef::Children::iterator::operator++() {
-  if (at_) at_ = NodeRef(*document_, *at_).data().next_sibling;
+  if (at_) {
+    const NodeRef at(*document_, *at_);
+    const std::optional<NodeRef> next = at.next_sibling();
+    at_ = next ? std::optional<NodeIndex>(next->index()) : std::nullopt;
+  }
   return *this;
 }
 
@@ -125,10 +163,11 @@ std::string outline(const Document& doc, std::string_view source) {
   auto text_of = [&](Span s) {
     return s.fits(source.size()) ? source.substr(s.start, s.end - s.start) : std::string_view();
   };
+  const auto& records = doc.nodes.records();
   // Pre-order without recursion: a node, then its children, then a closing bracket.
   std::vector<std::pair<NodeIndex, bool>> todo;  // (node, true = close its bracket)
-  for (auto c = doc.nodes[0].last_child; c; c = doc.nodes[*c].prev_sibling)
-    todo.push_back({*c, false});
+  for (NodeIndex c = records[0].last_child; c != kNoNode; c = records[c].prev_sibling)
+    todo.push_back({c, false});
   bool first = true;
   while (!todo.empty()) {
     auto [i, close] = todo.back();
@@ -139,21 +178,27 @@ std::string outline(const Document& doc, std::string_view source) {
     }
     if (!first && out.back() != '[') out += ' ';
     first = false;
-    const NodeData& n = doc.nodes[i];
+    const NodeRecord& n = records[i];
     switch (n.kind) {
       case NodeKind::Root:
         out += "root";
         break;
       case NodeKind::Element: {
-        out += fmt::format("{}@{}", n.name, n.span);
-        if (auto e = n.end_tag.explicit_span()) {
-          out += fmt::format(":end@{}", *e);
-        } else if (n.end_tag.is<EndTag::SelfClosed>()) {
-          out += ":self";
-        } else if (n.end_tag.is<EndTag::Void>()) {
-          out += ":void";
-        } else {
-          out += ":implied";
+        out += fmt::format("{}@{}", doc.nodes.name(n.name), n.span);
+        switch (n.end) {
+          case EndKind::Explicit:
+            out += fmt::format(":end@{}", Span{n.end_tag_start, n.span.end});
+            break;
+          case EndKind::SelfClosed:
+            out += ":self";
+            break;
+          case EndKind::Void:
+            out += ":void";
+            break;
+          case EndKind::Implied:
+          case EndKind::NotApplicable:
+            out += ":implied";
+            break;
         }
         break;
       }
@@ -173,35 +218,46 @@ std::string outline(const Document& doc, std::string_view source) {
         out += "bom";
         break;
     }
-    if (n.first_child) {
+    if (n.last_child != kNoNode) {
       out += '[';
       todo.push_back({i, true});
-      for (auto c = n.last_child; c; c = doc.nodes[*c].prev_sibling) todo.push_back({*c, false});
+      for (NodeIndex c = n.last_child; c != kNoNode; c = records[c].prev_sibling)
+        todo.push_back({c, false});
     }
   }
   return out;
 }
 
 std::optional<std::string> check_invariants(const Document& doc, std::size_t source_size) {
-  const auto& nodes = doc.nodes;
+  const std::span<const NodeRecord> nodes = doc.nodes.records();
+  const std::span<const AttributeRecord> attributes = doc.nodes.attribute_records();
   if (nodes.empty()) return "the document has no nodes";
-  const NodeData& root = nodes[0];
+  const NodeRecord& root = nodes[0];
   if (root.kind != NodeKind::Root) return "node 0 is not the document node";
-  if (root.parent || root.prev_sibling || root.next_sibling) return "the document node has links";
+  if (root.parent != kNoNode || root.prev_sibling != kNoNode || root.next_sibling != kNoNode)
+    return "the document node has links";
   if (nodes.size() > 0xFFFFFFFFu) return "too many nodes";
   auto fail = [](std::size_t i, std::string_view what) {
     return std::optional<std::string>(fmt::format("node {}: {}", i, what));
   };
   std::size_t reached = 0;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
-    const NodeData& n = nodes[i];
+    const NodeRecord& n = nodes[i];
+    const Span start_tag{n.span.start, n.start_tag_end};
+    const std::uint32_t attributes_end = i + 1 < nodes.size()
+                                             ? nodes[i + 1].first_attribute
+                                             : static_cast<std::uint32_t>(attributes.size());
+    if (n.first_attribute > attributes_end || attributes_end > attributes.size())
+      return fail(i, "attribute run out of order");
     if (!n.span.fits(source_size)) return fail(i, "span outside the source");
-    if (!n.start_tag.fits(source_size)) return fail(i, "start tag outside the source");
+    if (!start_tag.fits(source_size)) return fail(i, "start tag outside the source");
+    if (n.name >= doc.nodes.name_count()) return fail(i, "name outside the name table");
     if (i > 0) {
       if (n.kind == NodeKind::Root) return fail(i, "a second document node");
-      if (!n.parent || *n.parent >= i) return fail(i, "parent missing or not before the node");
+      if (n.parent == kNoNode || n.parent >= i)
+        return fail(i, "parent missing or not before the node");
       if (n.span.start < nodes[i - 1].span.start) return fail(i, "index order is not source order");
-      const NodeData& p = nodes[*n.parent];
+      const NodeRecord& p = nodes[n.parent];
       if (p.kind != NodeKind::Root && p.kind != NodeKind::Element)
         return fail(i, "parent is a leaf");
       if (n.span.start < p.span.start || n.span.end > p.span.end) {
@@ -209,43 +265,43 @@ std::optional<std::string> check_invariants(const Document& doc, std::size_t sou
       }
     }
     if (n.kind == NodeKind::Element) {
-      if (n.start_tag.start != n.span.start || n.start_tag.end > n.span.end) {
-        return fail(i, "start tag not at the front of the element");
-      }
-      for (const Attribute& a : n.attributes) {
-        if (!a.span.fits(source_size) || !a.name_span.fits(source_size) ||
-            (a.value_span && !a.value_span->fits(source_size))) {
+      if (start_tag.end > n.span.end) return fail(i, "start tag not at the front of the element");
+      for (std::uint32_t k = n.first_attribute; k < attributes_end; ++k) {
+        const Attribute a = doc.nodes.attribute(k);
+        if (a.name_span.start != a.span.start || !a.span.fits(source_size) ||
+            !a.name_span.fits(source_size) || (a.value_span && !a.value_span->fits(source_size))) {
           return fail(i, "attribute span outside the source");
         }
-        if (a.span.start < n.start_tag.start || a.span.end > n.start_tag.end) {
+        if (a.span.start < start_tag.start || a.span.end > start_tag.end) {
           return fail(i, "attribute outside its start tag");
         }
+        if (attributes[k].name() >= doc.nodes.name_count())
+          return fail(i, "attribute name outside the name table");
       }
-      if (n.end_tag.is<EndTag::NotApplicable>()) return fail(i, "element without an end kind");
-      if (auto e = n.end_tag.explicit_span();
-          e && (!e->fits(source_size) || e->end != n.span.end)) {
+      if (n.end == EndKind::NotApplicable) return fail(i, "element without an end kind");
+      if (n.end == EndKind::Explicit && n.end_tag_start > n.span.end) {
         return fail(i, "end tag span does not end the element");
       }
     } else {
-      if (!n.end_tag.is<EndTag::NotApplicable>()) return fail(i, "non-element with an end tag");
-      if (n.start_tag != n.span) return fail(i, "non-element whose start tag is not its span");
-      if (!n.attributes.empty() || !n.name.empty() || n.id)
+      if (n.end != EndKind::NotApplicable) return fail(i, "non-element with an end tag");
+      if (start_tag != n.span) return fail(i, "non-element whose start tag is not its span");
+      if (attributes_end != n.first_attribute || n.name != 0 || n.id != kNoId)
         return fail(i, "non-element with a name");
-      if (n.first_child || n.last_child) {
+      if (n.last_child != kNoNode) {
         if (n.kind != NodeKind::Root) return fail(i, "leaf with children");
       }
     }
-    // Walk the children: links must agree both ways.
-    std::optional<NodeIndex> prev;
-    std::optional<NodeIndex> c = n.first_child;
-    while (c) {
-      if (*c >= nodes.size() || *c <= i) return fail(i, "child index out of order");
-      const NodeData& child = nodes[*c];
-      if (child.parent != static_cast<NodeIndex>(i)) return fail(*c, "parent link disagrees");
-      if (child.prev_sibling != prev) return fail(*c, "previous-sibling link disagrees");
-      if (prev) {
-        if (*c <= *prev) return fail(*c, "siblings out of order");
-        if (child.span.start < nodes[*prev].span.end) return fail(*c, "overlaps its sibling");
+    // Walk the children: links must agree both ways. The first child is the next node.
+    NodeIndex prev = kNoNode;
+    NodeIndex c = n.last_child != kNoNode ? static_cast<NodeIndex>(i + 1) : kNoNode;
+    while (c != kNoNode) {
+      if (c >= nodes.size() || c <= i) return fail(i, "child index out of order");
+      const NodeRecord& child = nodes[c];
+      if (child.parent != static_cast<NodeIndex>(i)) return fail(c, "parent link disagrees");
+      if (child.prev_sibling != prev) return fail(c, "previous-sibling link disagrees");
+      if (prev != kNoNode) {
+        if (c <= prev) return fail(c, "siblings out of order");
+        if (child.span.start < nodes[prev].span.end) return fail(c, "overlaps its sibling");
       }
       ++reached;
       if (reached >= nodes.size()) return fail(i, "children form a cycle");
@@ -256,9 +312,13 @@ std::optional<std::string> check_invariants(const Document& doc, std::size_t sou
   }
   if (reached != nodes.size() - 1) return std::string("a node is no child of its parent");
   for (const auto& [id, index] : doc.ids) {
-    if (index >= nodes.size() || nodes[index].id != id) {
+    if (index >= nodes.size() || doc.nodes.id_of(index) != std::optional<std::string_view>(id)) {
       return fmt::format("id `{}` is indexed at a node that does not carry it", id);
     }
+  }
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i].id != kNoId && nodes[i].id >= doc.nodes.id_count())
+      return fail(i, "id outside the id table");
   }
   if (doc.content_root >= nodes.size()) return std::string("content root outside the document");
   return std::nullopt;

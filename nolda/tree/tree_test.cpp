@@ -19,17 +19,17 @@ TEST(TreeTest, AttributeLookup) {
   ASSERT_TRUE(a.valid());
   EXPECT_EQ(a.name(), "a");
   // Stored names are lowercase: the first of the two wins, "Class" finds nothing.
-  const Attribute* cls = a.attribute("class");
-  ASSERT_NE(cls, nullptr);
+  const std::optional<Attribute> cls = a.attribute("class");
+  ASSERT_TRUE(cls.has_value());
   EXPECT_EQ(cls->raw_value(src), std::optional<std::string_view>("x"));
   EXPECT_EQ(cls->name_span, (Span{3, 8}));
-  EXPECT_EQ(a.attribute("Class"), nullptr);
-  EXPECT_EQ(a.attribute("id"), nullptr);
-  ASSERT_NE(a.attribute("href"), nullptr);
+  EXPECT_EQ(a.attribute("Class"), std::nullopt);
+  EXPECT_EQ(a.attribute("id"), std::nullopt);
+  ASSERT_NE(a.attribute("href"), std::nullopt);
   EXPECT_EQ(a.attribute("href")->raw_value(src), std::optional<std::string_view>("z"));
   // Outside the document: nothing.
-  EXPECT_EQ(doc.node(99).attribute("class"), nullptr);
-  EXPECT_EQ(NodeRef().attribute("class"), nullptr);
+  EXPECT_EQ(doc.node(99).attribute("class"), std::nullopt);
+  EXPECT_EQ(NodeRef().attribute("class"), std::nullopt);
 }
 
 // Decoded values: references decoded, nothing without a value span, and nothing (rather
@@ -55,7 +55,7 @@ TEST(TreeTest, InvalidReferenceReadsEmpty) {
   const Document doc = read("<p>x</p>");
   const NodeRef bad = doc.node(3);
   EXPECT_FALSE(bad.valid());
-  EXPECT_EQ(bad.get(), nullptr);
+  EXPECT_EQ(bad.get(), std::nullopt);
   EXPECT_EQ(bad.name(), "");
   EXPECT_TRUE(bad.attributes().empty());
   EXPECT_FALSE(bad.parent().has_value());
@@ -136,23 +136,26 @@ TEST(TreeTest, InvariantCheckCatchesBrokenDocuments) {
     void (*apply)(Document&);
   };
   const Breakage breakages[] = {
-      {"span past the end", [](Document& d) { d.nodes[3].span.end = 1000; }},
-      {"wrong parent", [](Document& d) { d.nodes[3].parent = 0; }},
-      {"dropped next sibling", [](Document& d) { d.nodes[2].next_sibling.reset(); }},
-      {"wrong prev sibling", [](Document& d) { d.nodes[4].prev_sibling = 3; }},
-      {"wrong last child", [](Document& d) { d.nodes[1].last_child = 2; }},
+      {"span past the end", [](Document& d) { d.nodes.record(3).span.end = 1000; }},
+      {"wrong parent", [](Document& d) { d.nodes.record(3).parent = 0; }},
+      {"dropped next sibling", [](Document& d) { d.nodes.record(2).next_sibling = kNoNode; }},
+      {"wrong prev sibling", [](Document& d) { d.nodes.record(4).prev_sibling = 3; }},
+      {"wrong last child", [](Document& d) { d.nodes.record(1).last_child = 2; }},
       {"child outside parent",
        [](Document& d) {
-         d.nodes[3].span = {0, 1};
+         d.nodes.record(3).span = {0, 1};
        }},
-      {"second root", [](Document& d) { d.nodes[3].kind = NodeKind::Root; }},
+      {"second root", [](Document& d) { d.nodes.record(3).kind = NodeKind::Root; }},
       {"stale id", [](Document& d) { d.ids.emplace("zz", 2); }},
-      {"cycle", [](Document& d) { d.nodes[4].next_sibling = 2; }},
+      {"cycle", [](Document& d) { d.nodes.record(4).next_sibling = 2; }},
       {"attribute outside",
        [](Document& d) {
-         d.nodes[2].attributes.push_back(
-             Attribute{"x", {20, 21}, {20, 21}, std::nullopt, std::nullopt});
+         // The document has no attributes: the new one becomes the first `p`'s.
+         d.nodes.attribute_list().push_back(AttributeRecord{{20, 21}, 21, {}, 0});
+         for (NodeIndex i = 3; i < d.nodes.size(); ++i) d.nodes.record(i).first_attribute = 1;
        }},
+      {"attribute runs out of order", [](Document& d) { d.nodes.record(2).first_attribute = 5; }},
+      {"name outside the table", [](Document& d) { d.nodes.record(1).name = 999; }},
   };
   for (const Breakage& b : breakages) {
     SCOPED_TRACE(b.what);

@@ -37,7 +37,7 @@ std::vector<KeyframesRule> keyframes_rules(std::string_view text) {
     while (name != syn::kNoNode && tree.node(name).kind == syn::NodeKind::BogusBlock)
       name = tree.node(name).next_sibling;
     if (name == syn::kNoNode) return;
-    const Span rule = tree.node(id).range;
+    const Span rule = tree.range(id);
     // The rule's first token is the at-keyword, so skip its `@`.
     const ByteOffset start = rule.start + 1 <= rule.end ? rule.start + 1 : rule.start;
     out.push_back(

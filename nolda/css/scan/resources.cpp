@@ -255,15 +255,15 @@ Result<void, ResourceSyntaxError> add_imports(std::string_view text, const syn::
     if (address == syn::kNoNode) return fail(ResourceSyntaxError{});
     auto value = resource_node_value(tree, address);
     if (!value) return fail(ResourceSyntaxError{});
-    const ByteOffset tail_start = tree.node(address).range.end;
-    const ByteOffset tail_end = rule.range.end;
+    const ByteOffset tail_start = tree.range(address).end;
+    const ByteOffset tail_end = tree.range(id).end;
     if (tail_end < tail_start || !is_char_boundary(text, tail_start) ||
         !is_char_boundary(text, tail_end))
       return fail(ResourceSyntaxError{});
     const ImportKind kind = import_kind_of_tail(text.substr(tail_start, tail_end - tail_start));
     // Our parser has no wrapper around the at-rule: the rule itself carries the `@`.
-    found.push_back({std::move(*value), rule.range, false, kind});
-    spans.add(rule.range);
+    found.push_back({std::move(*value), tree.range(id), false, kind});
+    spans.add(tree.range(id));
   }
   return {};
 }
@@ -274,7 +274,7 @@ Result<void, ResourceSyntaxError> add_urls(const syn::Tree& tree,
                                            FoundSpans& spans) {
   for (syn::NodeId id = 0; id < tree.nodes.size(); ++id) {
     if (!is_url_node(tree, id)) continue;
-    const Span span = tree.node(id).range;
+    const Span span = tree.range(id);
     if (spans.holds(span) || in_namespace_rule(tree, id)) continue;
     auto value = resource_node_value(tree, id);
     if (!value) return fail(ResourceSyntaxError{});
@@ -294,7 +294,7 @@ Result<void, ResourceSyntaxError> add_strings(const syn::Tree& tree,
                                               const FoundSpans& spans) {
   for (syn::NodeId id = 0; id < tree.nodes.size(); ++id) {
     if (!is_string_node(tree, id)) continue;
-    const Span span = tree.node(id).range;
+    const Span span = tree.range(id);
     if (spans.holds(span)) continue;
     bool reference = false;
     bool as_text = false;

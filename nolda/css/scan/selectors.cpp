@@ -53,18 +53,18 @@ class SelectorReader {
   }
   // No whitespace or comment between two neighbouring items.
   bool adjacent(syn::NodeId a, syn::NodeId b) const {
-    return tree_.node(a).range.end == tree_.node(b).range.start;
+    return tree_.range(a).end == tree_.range(b).start;
   }
   bool whitespace_between(syn::NodeId a, syn::NodeId b) const {
-    const ByteOffset from = tree_.node(a).range.end;
-    const ByteOffset to = tree_.node(b).range.start;
+    const ByteOffset from = tree_.range(a).end;
+    const ByteOffset to = tree_.range(b).start;
     if (to <= from) return false;
     return syn::has_whitespace(tree_.source, Span{from, to});
   }
 
   void report_type(syn::NodeId ident) {
     if (types_ == nullptr) return;
-    types_->push_back({syntax::identifier::decode(tree_.text_of(ident)), tree_.node(ident).range});
+    types_->push_back({syntax::identifier::decode(tree_.text_of(ident)), tree_.range(ident)});
   }
 
   void read_function_arguments(syn::NodeId fn) {
@@ -161,7 +161,7 @@ class SelectorReader {
             const syn::NodeId name = items[i + 1];
             if (pseudo_ != nullptr)
               pseudo_->push_back({syntax::identifier::decode(tree_.text_of(name)),
-                                  Span{tree_.node(id).range.start, tree_.node(name).range.end}});
+                                  Span{tree_.range(id).start, tree_.range(name).end}});
             i += 2;
           } else if (next_is(i + 1, [&](syn::NodeId n) {
                        return tree_.node(n).kind == syn::NodeKind::Function;

@@ -66,8 +66,8 @@ class Recogniser {
   bool dashed(NodeId id) const { return ident(id) && name(id).starts_with("--"); }
   // White space (outside comments) between two neighbouring nodes.
   bool ws(NodeId a, NodeId b) const {
-    const ByteOffset from = tree_.node(a).range.end;
-    const ByteOffset to = tree_.node(b).range.start;
+    const ByteOffset from = tree_.range(a).end;
+    const ByteOffset to = tree_.range(b).start;
     return from < to && has_whitespace(tree_.source, Span{from, to});
   }
 
@@ -528,15 +528,15 @@ class Recogniser {
     for (std::size_t k = s; k < e; ++k) {
       const Token* t = leaf(it[k]);
       if (t == nullptr) return false;
-      if (k > s && tree_.node(it[k - 1]).range.end != t->start) return false;
+      if (k > s && tree_.range(it[k - 1]).end != t->start) return false;
       const bool ok = k == s ? t->kind == TokenKind::Ident && keyword(it[k]) == "u"
                              : t->kind == TokenKind::Ident || t->kind == TokenKind::Number ||
                                    t->kind == TokenKind::Dimension || delim(it[k], '+') ||
                                    delim(it[k], '?') || delim(it[k], '-');
       if (!ok) return false;
     }
-    const ByteOffset from = tree_.node(it[s]).range.end;
-    const ByteOffset to = tree_.node(it[e - 1]).range.end;
+    const ByteOffset from = tree_.range(it[s]).end;
+    const ByteOffset to = tree_.range(it[e - 1]).end;
     return urange_text(tree_.source.substr(from, to - from));
   }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "nolda/core/ascii.hpp"
+#include "nolda/core/packed.hpp"
 #include "nolda/core/utf8.hpp"
 #include "nolda/css/syntax/at_rules.hpp"
 #include "nolda/css/syntax/grammar.hpp"
@@ -21,7 +22,7 @@ class Parser {
  public:
   explicit Parser(Tree& tree) : tree_(tree), t_(tree.tokens) {
     tree_.nodes.reserve(t_.size() + t_.size() / 2 + 4);
-    last_child_.reserve(t_.size() + t_.size() / 2 + 4);
+    packed::advise_large_block(tree_.nodes.data(), tree_.nodes.capacity() * sizeof(Node));
   }
 
   void stylesheet() {
@@ -69,24 +70,18 @@ class Parser {
       const NodeId p = stack_.back();
       n.parent = p;
       n.depth = static_cast<std::uint16_t>(tree_.nodes[p].depth + 1);
-      const NodeId last = last_child_[p];
-      if (last == kNoNode) {
-        tree_.nodes[p].first_child = id;
-      } else {
-        tree_.nodes[last].next_sibling = id;
-      }
-      last_child_[p] = id;
+      link_child(p, id);
     }
     tree_.nodes.push_back(n);
-    last_child_.push_back(kNoNode);
     stack_.push_back(id);
+    last_child_.push_back(kNoNode);
     return id;
   }
   void close(NodeId id) {
     Node& n = tree_.nodes[id];
     n.end_token = pos_;
-    set_ranges(n, t_);
     stack_.pop_back();
+    last_child_.pop_back();
   }
   // One token as a leaf node; built in place, without the open/close stack.
   void leaf(NodeKind k = NodeKind::ComponentToken) {
@@ -104,17 +99,18 @@ class Parser {
     n.depth = static_cast<std::uint16_t>(tree_.nodes[p].depth + 1);
     n.first_token = pos_;
     n.end_token = pos_ + 1;
-    n.range = tk.text();
-    n.full = tk.full();
-    const NodeId last = last_child_[p];
+    link_child(p, id);
+    ++pos_;
+  }
+  // Links `id` after the last child of `p`, the innermost open node.
+  void link_child(NodeId p, NodeId id) {
+    NodeId& last = last_child_.back();
     if (last == kNoNode) {
       tree_.nodes[p].first_child = id;
     } else {
       tree_.nodes[last].next_sibling = id;
     }
-    last_child_[p] = id;
-    last_child_.push_back(kNoNode);
-    ++pos_;
+    last = id;
   }
   void diagnose(std::string message, Span at) {
     tree_.diagnostics.push_back(Diagnostic{std::move(message), std::nullopt, at, Severity::Error});
@@ -130,15 +126,16 @@ class Parser {
   };
   Checkpoint checkpoint() const {
     const NodeId p = stack_.back();
-    return {pos_, tree_.nodes.size(), tree_.diagnostics.size(), stack_.size(), p, last_child_[p]};
+    return {pos_, tree_.nodes.size(), tree_.diagnostics.size(), stack_.size(),
+            p,    last_child_.back()};
   }
   void rollback(const Checkpoint& c) {
     pos_ = c.pos;
     stack_.resize(c.stack);
+    last_child_.resize(c.stack);
     tree_.nodes.resize(c.nodes);
-    last_child_.resize(c.nodes);
     tree_.diagnostics.resize(c.diagnostics);
-    last_child_[c.parent] = c.parent_last;
+    last_child_.back() = c.parent_last;
     if (c.parent_last == kNoNode) {
       tree_.nodes[c.parent].first_child = kNoNode;
     } else {
@@ -196,7 +193,6 @@ class Parser {
         n.depth = static_cast<std::uint16_t>(nodes[n.parent].depth + 1);
         n.first_token = o.first_token;
         n.end_token = at(x.last).end_token;
-        set_ranges(n, t_);
         open.push_back({static_cast<NodeId>(nodes.size()), o.parent, stop});
         nodes.push_back(n);
       }
@@ -208,19 +204,20 @@ class Parser {
       moved[i - from] = static_cast<NodeId>(nodes.size());
       nodes.push_back(n);
     }
-    // Links, rebuilt from the parents in arena order.
-    last_child_.resize(nodes.size());
-    std::fill(last_child_.begin() + root, last_child_.end(), kNoNode);
+    // Links, rebuilt from the parents in arena order; every parent lies in the subtree.
+    std::vector<NodeId> last(nodes.size() - root, kNoNode);
     nodes[root].first_child = kNoNode;
     for (NodeId id = from; id < nodes.size(); ++id) {
       const NodeId p = nodes[id].parent;
-      if (last_child_[p] == kNoNode) {
+      if (last[p - root] == kNoNode) {
         nodes[p].first_child = id;
       } else {
-        nodes[last_child_[p]].next_sibling = id;
+        nodes[last[p - root]].next_sibling = id;
       }
-      last_child_[p] = id;
+      last[p - root] = id;
     }
+    // The subtree's root may still be open, and then its new last child is the one to follow.
+    if (!stack_.empty() && stack_.back() == root) last_child_.back() = last[0];
   }
 
   static bool is_opener(TokenKind k) {
@@ -506,7 +503,7 @@ class Parser {
   Tree& tree_;
   const std::vector<Token>& t_;
   std::vector<NodeId> stack_;
-  std::vector<NodeId> last_child_;
+  std::vector<NodeId> last_child_;  // the last child so far of each open node on `stack_`
   std::uint32_t pos_ = 0;
   std::uint32_t level_ = 0;
   bool in_block_ = false;

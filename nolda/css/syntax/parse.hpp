@@ -28,6 +28,17 @@
 // list, keyframe selectors, the prelude of a known at-rule, `unicode-range`) and each stretch
 // that does not fit is moved under a bogus node of its category, in place: the arena stays in
 // pre-order and every token stays where it was.
+//
+// Limits and cost:
+// - Blocks, functions and brackets nested deeper than `kMaxDepth` (256) levels are not read
+//   into nodes: the too-deep block is one `BogusBlock` that keeps its tokens, with a
+//   diagnostic. The descent never recurses deeper than that.
+// - A source of 4 GiB or more is cut at the 32-bit limit (see tokenizer.hpp). These entry
+//   points refuse nothing below that: the size limit of whole stylesheets is the model's
+//   (`Stylesheet::parse`, 64 MiB), and embedded texts are parts of a page within the page's.
+// - Time is linear in the source. Memory is the tree itself: 20 bytes per token and 24 per
+//   node (about 1.2 nodes per token), nothing per node besides; 11 to 12 bytes per source
+//   byte for ordinary style rules. The lists are sized from the source up front.
 #pragma once
 
 #include <string_view>

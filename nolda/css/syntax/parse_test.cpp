@@ -195,7 +195,7 @@ TEST(CssParse, EmptyValueAndSemicolon) {
       EXPECT_EQ(tree.text_of(id), "color:");
     }
     if (n.kind == NodeKind::Value) {
-      EXPECT_EQ(n.range, Span::empty_at(8));
+      EXPECT_EQ(tree.range(id), Span::empty_at(8));
     }
     if (n.kind == NodeKind::DeclarationItem) ++items;
   });
@@ -212,7 +212,7 @@ TEST(CssParse, DeepNestingIsBoundedAndKept) {
     bool bogus = false;
     walk(tree, [&](NodeId id) { bogus = bogus || tree.node(id).kind == NodeKind::BogusBlock; });
     EXPECT_TRUE(bogus);
-    EXPECT_EQ(tree.root().full, (Span{0, static_cast<ByteOffset>(src.size())}));
+    EXPECT_EQ(tree.full(0), (Span{0, static_cast<ByteOffset>(src.size())}));
   }
   std::string rules;
   for (int i = 0; i < 5000; ++i) rules += "a{";
@@ -239,7 +239,7 @@ TEST(CssParse, EntryPoints) {
     const Tree t = parse_component_values("a ) ] } (b");
     EXPECT_EQ(check_invariants(t), std::nullopt);
     EXPECT_EQ(t.root().kind, NodeKind::ComponentList);
-    EXPECT_EQ(t.root().full, (Span{0, 10}));
+    EXPECT_EQ(t.full(0), (Span{0, 10}));
   }
 }
 
@@ -266,7 +266,7 @@ TEST(CssParse, EveryByteIsKept) {
     const Tree t = parse_stylesheet(s);
     EXPECT_EQ(check_invariants(t), std::nullopt);
     EXPECT_EQ(check_cover(t.tokens, s.size()), std::nullopt);
-    EXPECT_EQ(t.root().full, (Span{0, static_cast<ByteOffset>(s.size())}));
+    EXPECT_EQ(t.full(0), (Span{0, static_cast<ByteOffset>(s.size())}));
     EXPECT_EQ(t.root().end_token, t.tokens.size());
   }
 }
@@ -318,8 +318,8 @@ TEST(CssParse, ItemsCarryTheirTrivia) {
   const std::vector<NodeId> items = of_kind(tree, NodeKind::DeclarationItem);
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(tree.text_of(items[0]), "color: red;");
-  EXPECT_EQ(tree.text(tree.node(items[0]).full), "  color: red; /* c */\n");
-  EXPECT_EQ(tree.text(tree.node(items[1]).full), "  top: 0;\n");
+  EXPECT_EQ(tree.text(tree.full(items[0])), "  color: red; /* c */\n");
+  EXPECT_EQ(tree.text(tree.full(items[1])), "  top: 0;\n");
   const std::vector<NodeId> blocks = of_kind(tree, NodeKind::Block);
   ASSERT_EQ(blocks.size(), 1u);
   EXPECT_EQ(tree.text_of(blocks[0]), "{\n  color: red; /* c */\n  top: 0;\n}");
@@ -361,7 +361,7 @@ TEST(CssParse, ByteOrderMarkAndLineEnds) {
     const std::vector<NodeId> preludes = of_kind(tree, NodeKind::Prelude);
     ASSERT_EQ(preludes.size(), 1u);
     // The mark reads as an identifier character, so it is part of the first prelude.
-    EXPECT_EQ(tree.node(preludes[0]).range, (Span{0, 5}));
+    EXPECT_EQ(tree.range(preludes[0]), (Span{0, 5}));
   }
   {
     const std::string_view src = "a{\r\nb:c;\r\n}\r\n";
@@ -369,7 +369,7 @@ TEST(CssParse, ByteOrderMarkAndLineEnds) {
     ASSERT_EQ(check_invariants(tree), std::nullopt);
     const std::vector<NodeId> items = of_kind(tree, NodeKind::DeclarationItem);
     ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(tree.text(tree.node(items[0]).full), "b:c;\r\n");
+    EXPECT_EQ(tree.text(tree.full(items[0])), "b:c;\r\n");
     EXPECT_EQ(tree.tokens.back().kind, TokenKind::Eof);
     EXPECT_EQ(tree.tokens[tree.tokens.size() - 2].trailing(), (Span{11, 13}));
   }
@@ -416,7 +416,7 @@ TEST(CssParse, NestedRuleRetryIsLinear) {
   src += std::string(200000, 'x');
   const Tree tree = parse_stylesheet(src);
   ASSERT_EQ(check_invariants(tree), std::nullopt);
-  EXPECT_EQ(tree.root().full, (Span{0, static_cast<ByteOffset>(src.size())}));
+  EXPECT_EQ(tree.full(0), (Span{0, static_cast<ByteOffset>(src.size())}));
   std::size_t rules = 0;
   walk(tree, [&](NodeId id) { rules += tree.node(id).kind == NodeKind::QualifiedRule; });
   EXPECT_EQ(rules, 200u);

@@ -93,7 +93,7 @@ class Writer {
         const std::vector<NodeId> kids = tree_.children(id);
         Value out = Value::array({"qualified rule"});
         const Node& prelude = tree_.node(kids[0]);
-        out.push(list(prelude.range.start, t_[prelude.end_token].start, prelude.first_token,
+        out.push(list(tree_.range(kids[0]).start, t_[prelude.end_token].start, prelude.first_token,
                       prelude.end_token));
         out.push(block(kids[1]));
         return out;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "nolda/core/packed.hpp"
 #include "nolda/core/utf8.hpp"
 #include "nolda/css/syntax/identifier.hpp"
 
@@ -476,6 +477,7 @@ Tokens tokenize(std::string_view source) {
   const Reader r = reader_of(source);
   Tokens out;
   out.tokens.reserve(r.n / 4 + 2);
+  packed::advise_large_block(out.tokens.data(), out.tokens.capacity() * sizeof(Token));
   std::uint32_t pos = 0;
   while (true) {
     const std::uint32_t full_start = pos;

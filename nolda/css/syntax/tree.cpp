@@ -90,20 +90,6 @@ std::vector<NodeId> Tree::children(NodeId id) const {
   return out;
 }
 
-void set_ranges(Node& node, const std::vector<Token>& tokens) {
-  if (node.empty()) {
-    const ByteOffset at =
-        node.first_token < tokens.size() ? tokens[node.first_token].start : tokens.back().start;
-    node.range = Span::empty_at(at);
-    node.full = Span::empty_at(at);
-    return;
-  }
-  const Token& a = tokens[node.first_token];
-  const Token& b = tokens[node.end_token - 1];
-  node.range = Span{a.start, b.end};
-  node.full = Span{a.full_start, b.full_end};
-}
-
 std::optional<std::string> check_invariants(const Tree& tree) {
   if (tree.nodes.empty()) return std::string("the tree has no root");
   if (tree.nodes[0].parent != kNoNode) return std::string("the root has a parent");
@@ -114,12 +100,8 @@ std::optional<std::string> check_invariants(const Tree& tree) {
     const Node& n = tree.nodes[id];
     if (n.end_token < n.first_token || n.end_token > tree.tokens.size())
       return fmt::format("node {} has a token run outside the tokens", id);
-    if (!n.range.fits(size) || !n.full.fits(size))
+    if (!tree.range(id).fits(size) || !tree.full(id).fits(size))
       return fmt::format("node {} has a range outside the source", id);
-    Node copy = n;
-    set_ranges(copy, tree.tokens);
-    if (copy.range != n.range || copy.full != n.full)
-      return fmt::format("node {} has ranges that disagree with its tokens", id);
     std::uint32_t at = n.first_token;
     NodeId expected = id + 1;
     for (NodeId c = n.first_child; c != kNoNode; c = tree.nodes[c].next_sibling) {

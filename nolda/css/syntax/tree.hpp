@@ -91,6 +91,8 @@ inline bool is_list(NodeKind kind) {
 using NodeId = std::uint32_t;
 inline constexpr NodeId kNoNode = 0xFFFFFFFFu;
 
+// One node (24 bytes). Its ranges are not stored: `Tree::range` and `Tree::full` read them
+// from its first and last tokens.
 struct Node {
   NodeKind kind = NodeKind::Bogus;
   std::uint16_t depth = 0;  // 0 for the root
@@ -99,8 +101,6 @@ struct Node {
   NodeId next_sibling = kNoNode;
   std::uint32_t first_token = 0;
   std::uint32_t end_token = 0;  // one past the last token; equal to first_token when empty
-  Span range;                   // trimmed
-  Span full;                    // with the first token's leading and last token's trailing trivia
 
   bool operator==(const Node&) const = default;
   bool empty() const { return end_token == first_token; }
@@ -122,8 +122,21 @@ struct Tree {
 
   const Node& node(NodeId id) const { return nodes[id]; }
   const Node& root() const { return nodes[0]; }
+  // The node's range, trimmed: from its first token's text to its last token's.
+  Span range(NodeId id) const {
+    const Node& n = nodes[id];
+    if (n.empty()) return Span::empty_at(empty_at(n));
+    return Span{tokens[n.first_token].start, tokens[n.end_token - 1].end};
+  }
+  // The node's full range: `range` with the first token's leading and the last token's
+  // trailing trivia.
+  Span full(NodeId id) const {
+    const Node& n = nodes[id];
+    if (n.empty()) return Span::empty_at(empty_at(n));
+    return Span{tokens[n.first_token].full_start, tokens[n.end_token - 1].full_end};
+  }
   std::string_view text(Span s) const { return source.substr(s.start, s.length()); }
-  std::string_view text_of(NodeId id) const { return text(nodes[id].range); }
+  std::string_view text_of(NodeId id) const { return text(range(id)); }
   // The token a ComponentToken leaf wraps (or the first token of any non-empty node).
   const Token* token_of(NodeId id) const {
     const Node& n = nodes[id];
@@ -131,6 +144,13 @@ struct Tree {
   }
   // Child node ids in order.
   std::vector<NodeId> children(NodeId id) const;
+
+ private:
+  // Where a node without tokens lies: at the start of the token that follows it.
+  ByteOffset empty_at(const Node& n) const {
+    if (n.first_token < tokens.size()) return tokens[n.first_token].start;
+    return tokens.empty() ? 0 : tokens.back().start;
+  }
 };
 
 // Calls `f(id)` for every node in pre-order (a node before its children, children in order).
@@ -140,11 +160,9 @@ void walk(const Tree& tree, F&& f) {
 }
 
 // Empty when the tree's links and ranges are consistent: parents and siblings agree, the
-// arena is in pre-order, children's tokens lie inside their parent's in order, ranges match
-// the tokens and fit the source; else a sentence about the first breach.
+// arena is in pre-order, children's tokens lie inside their parent's in order, ranges fit
+// the source; else a sentence about the first breach.
 std::optional<std::string> check_invariants(const Tree& tree);
 
 // Builds the ranges of a node from its tokens (used by the parser).
-void set_ranges(Node& node, const std::vector<Token>& tokens);
-
 }  // namespace nolda::css::syntax

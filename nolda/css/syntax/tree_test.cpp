@@ -13,11 +13,11 @@ TEST(CssTree, RangesAndLinks) {
   ASSERT_EQ(check_invariants(tree), std::nullopt);
   // Stylesheet, RuleList, QualifiedRule ...
   EXPECT_EQ(tree.root().kind, NodeKind::Stylesheet);
-  EXPECT_EQ(tree.root().full, (Span{0, 20}));
+  EXPECT_EQ(tree.full(0), (Span{0, 20}));
   const NodeId rule = 2;
   EXPECT_EQ(tree.node(rule).kind, NodeKind::QualifiedRule);
-  EXPECT_EQ(tree.node(rule).range, (Span{6, 19}));
-  EXPECT_EQ(tree.node(rule).full, (Span{0, 20}));
+  EXPECT_EQ(tree.range(rule), (Span{6, 19}));
+  EXPECT_EQ(tree.full(rule), (Span{0, 20}));
   EXPECT_EQ(tree.node(rule).parent, 1u);
   const std::vector<NodeId> kids = tree.children(rule);
   ASSERT_EQ(kids.size(), 2u);
@@ -37,7 +37,7 @@ TEST(CssTree, EmptyNodeSitsBeforeTheNextToken) {
     if (tree.node(id).kind != NodeKind::Value) return;
     seen = true;
     EXPECT_TRUE(tree.node(id).empty());
-    EXPECT_EQ(tree.node(id).range, Span::empty_at(5));
+    EXPECT_EQ(tree.range(id), Span::empty_at(5));
     EXPECT_EQ(tree.node(id).last_token(), std::nullopt);
   });
   EXPECT_TRUE(seen);
@@ -66,7 +66,8 @@ TEST(CssTree, InvariantCheckCatchesBreaks) {
   }
   {
     Tree t = good;
-    t.nodes[2].range.end += 1;
+    // Ranges come from the tokens: a token past the end of the source puts them outside it.
+    t.tokens[t.nodes[2].end_token - 1].end = static_cast<ByteOffset>(t.source.size() + 1);
     EXPECT_NE(check_invariants(t), std::nullopt);
   }
   {
