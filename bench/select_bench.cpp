@@ -77,6 +77,8 @@ void match_all(benchmark::State& state, const std::vector<element::SharedSelecto
     }
   }
   state.SetItemsProcessed(elements * static_cast<std::int64_t>(selectors.size()));
+  state.counters["elements"] = static_cast<double>(elements) /
+                               static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
 }
 
 void BM_MatchSimple(benchmark::State& state) { match_all(state, parse_all(kSimple), false); }
@@ -114,6 +116,25 @@ void BM_DeepDescendantChain(benchmark::State& state) {
 }
 BENCHMARK(BM_DeepDescendantChain)->RangeMultiplier(4)->Range(16, 4096)->Complexity();
 
+// The selectors of a set, one a line, for the report's context: the side-by-side script
+// checks that its peer ran the same ones.
+std::string lines_of(const auto& texts) {
+  std::string out;
+  for (const char* t : texts) {
+    if (!out.empty()) out += '\n';
+    out += t;
+  }
+  return out;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::AddCustomContext("selectors_simple", lines_of(kSimple));
+  benchmark::AddCustomContext("selectors_has", lines_of(kHas));
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
