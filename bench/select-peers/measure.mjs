@@ -25,7 +25,7 @@
 //                         [--ours SELECT_BENCH_JSON]
 //   --corpus  folder of .html files (default: ../shared/corpus/html-real from the repository
 //             root, or $NOLDA_CORPUS_DIR/html-real)
-//   --seconds length of one round per set and configuration (default 2)
+//   --seconds CPU time of one round per set and configuration (default 2)
 //   --rounds  rounds per set and configuration; the median is reported (default 5)
 //   --json    print one JSON object instead of the table
 //   --ours    Google Benchmark JSON output of select_bench; adds our figures and the ratios
@@ -166,30 +166,38 @@ function compile_all(corpus, selectors) {
   return corpus.pages.map(() => selectors.map((s) => compile(s, OPTIONS)));
 }
 
+// The process's CPU time in microseconds (every thread of it: the compiler's and the
+// collector's count too), the clock Google Benchmark's rates use, so that a core shared with
+// other work slows neither side's figures.
+function cpu_microseconds() {
+  const { user, system } = process.cpuUsage();
+  return user + system;
+}
+
 // Tests per second of one configuration: passes are timed one at a time until the round's
-// time is spent; the median of the rounds.
+// CPU time is spent; the median of the rounds.
 function measure(corpus, selectors, kept, seconds, rounds) {
   const tests_per_pass = corpus.elements * selectors.length;
   const once = kept ? compile_all(corpus, selectors) : null;
   const queries = () => once ?? compile_all(corpus, selectors);
-  const warm_until = process.hrtime.bigint() + BigInt(Math.round(Math.min(seconds, 1) * 1e9));
+  const budget = seconds * 1e6;
   let sink = 0;
+  const warm_start = cpu_microseconds();
   do sink += pass(corpus, queries());
-  while (process.hrtime.bigint() < warm_until);
+  while (cpu_microseconds() - warm_start < Math.min(budget, 1e6));
 
   const rates = [];
-  const budget = BigInt(Math.round(seconds * 1e9));
   for (let r = 0; r < rounds; ++r) {
-    let timed = 0n;
+    let timed = 0;
     let passes = 0;
     do {
       const q = queries();
-      const start = process.hrtime.bigint();
+      const start = cpu_microseconds();
       sink += pass(corpus, q);
-      timed += process.hrtime.bigint() - start;
+      timed += cpu_microseconds() - start;
       ++passes;
     } while (timed < budget);
-    rates.push((passes * tests_per_pass) / (Number(timed) / 1e9));
+    rates.push((passes * tests_per_pass) / (timed / 1e6));
   }
   if (sink === 0) console.error('measure.mjs: css-select matched nothing');
   return median(rates);
@@ -265,7 +273,7 @@ if (opts.json) {
     `htmlparser2 ${parser_version}'s trees${our_elements ? `, ${our_elements} in ours` : ''}`);
   console.log(`node ${process.version}, css-select ${version}; median of ${opts.rounds} rounds of ` +
     `${opts.seconds} s per set and configuration; millions of tests (one selector, one ` +
-    'element) per second');
+    'element) per CPU second');
   console.log('');
   const rows = [];
   if (ours) for (const [name, o] of Object.entries(ours)) rows.push([`ours ${name}`, o.tests_per_second]);
