@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -116,8 +117,22 @@ struct Anchor {};
 using Simple = std::variant<Type, Universal, Id, Class, Attr, StructuralClass, State, Nth, Logical,
                             Has, Nesting, PseudoElem, Anchor>;
 
+// What a compound asks of an element's name, id and classes, copied out of its simple
+// selectors by the parser and read before them: most elements a compound is tried on fail
+// here, at the cost of a comparison or two.
+struct Keys {
+  std::optional<std::string> type;  // `E`, in ASCII lower case
+  std::vector<std::string> ids;
+  std::vector<std::string> classes;
+  bool never =
+      false;          // holds a simple selector no element matches: `|E`, a state, a pseudo-element
+  bool only = false;  // holds nothing else (but universal selectors): the keys decide
+  bool by_attribute = false;  // ids or classes, read from the element's attributes
+};
+
 struct Compound {
   std::vector<Simple> simples;
+  Keys keys;
 };
 
 struct Complex {

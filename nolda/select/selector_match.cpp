@@ -11,17 +11,62 @@
 //   - NotMatchedGlobally: no candidate further along can match; stop.
 // `:has()` searches the subtree (or later siblings) of its element; its answers are
 // remembered per call, so nested uses of it stay polynomial.
+//
+// Each compound's type, ids and classes (its keys, which the parser copies out) are read
+// before its other simple selectors, and the rightmost compound's before a matcher is even
+// set up: most elements a selector is tried on fail there, in a few comparisons.
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <tuple>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
+#include "nolda/core/ascii.hpp"
 #include "nolda/select/element.hpp"
 #include "nolda/select/selector_ast.hpp"
+#include "nolda/select/walk.hpp"
 
 namespace nolda::select::element {
 
 namespace {
+
+using walk::Place;
+
+// The position of `T` among the alternatives of a simple selector.
+template <class T, std::size_t I = 0>
+constexpr std::size_t index_of_simple() {
+  if constexpr (std::is_same_v<std::variant_alternative_t<I, ast::Simple>, T>) {
+    return I;
+  } else {
+    return index_of_simple<T, I + 1>();
+  }
+}
+template <class T>
+constexpr std::size_t index_of = index_of_simple<T>();
+
+// The ids and classes among the compound's keys.
+[[gnu::noinline]] bool attribute_keys_hold(const walk::View& view, const ast::Keys& keys, Place e) {
+  for (const std::string& id : keys.ids) {
+    if (!view.has_id(e, id)) return false;
+  }
+  if (keys.classes.empty()) return true;
+  if (e.wrapper) return false;
+  const std::optional<std::string_view> list = view.attribute(e, "class");
+  if (!list) return false;
+  return std::all_of(keys.classes.begin(), keys.classes.end(),
+                     [&](const std::string& name) { return walk::has_word(*list, name); });
+}
+
+// Whether the element carries the compound's keys. Most elements a selector is tried on
+// fail at its type, which is read in line.
+inline bool keys_hold(const walk::View& view, const ast::Keys& keys, Place e) {
+  if (keys.never) return false;
+  if (keys.type && !view.has_local_name(e, *keys.type)) return false;
+  return !keys.by_attribute || attribute_keys_hold(view, keys, e);
+}
 
 enum class Outcome {
   Matched,
@@ -30,50 +75,51 @@ enum class Outcome {
   NotMatchedGlobally,
 };
 
-bool ascii_equal_ci(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
-
 class Matcher {
  public:
-  bool complex_matches(const ast::Complex& complex, const ElementRef& e, const ElementRef* anchor) {
+  explicit Matcher(const walk::View& view) : view_(view) {}
+
+  bool complex_matches(const ast::Complex& complex, Place e, const Place* anchor) {
     return from(complex, complex.compounds.size() - 1, e, anchor) == Outcome::Matched;
   }
 
-  bool any_matches(const ast::ComplexList& list, const ElementRef& e, const ElementRef* anchor) {
+  bool any_matches(const ast::ComplexList& list, Place e, const Place* anchor) {
     return std::any_of(list.begin(), list.end(),
                        [&](const ast::Complex& c) { return complex_matches(c, e, anchor); });
   }
 
-  bool selector_matches(const Selector& selector, const ElementRef& e) {
+  bool selector_matches(const Selector& selector, Place e) {
     if (selector.pseudo != PseudoElement::None) return false;
     return complex_matches(selector.complex, e, nullptr);
   }
 
+  // selector_matches(selector, e) for an element that carries the keys of the selector's
+  // rightmost compound.
+  bool subject_matches(const Selector& selector, Place e) {
+    const ast::Complex& complex = selector.complex;
+    const std::size_t last = complex.compounds.size() - 1;
+    if (!rest_matches(complex.compounds[last], e, nullptr)) return false;
+    return along(complex, last, e, nullptr) == Outcome::Matched;
+  }
+
  private:
-  Outcome from(const ast::Complex& complex, std::size_t index, const ElementRef& e,
-               const ElementRef* anchor) {
+  Outcome from(const ast::Complex& complex, std::size_t index, Place e, const Place* anchor) {
     if (!compound_matches(complex.compounds[index], e, anchor)) {
       return Outcome::RestartFromLaterSibling;
     }
+    return along(complex, index, e, anchor);
+  }
+
+  // The compounds left of `index`, for an element that matches compound `index`.
+  Outcome along(const ast::Complex& complex, std::size_t index, Place e, const Place* anchor) {
     if (index == 0) return Outcome::Matched;
     const ast::Combinator c = complex.combinators[index - 1];
     const bool sibling = ast::is_sibling(c);
     const Outcome not_found =
         sibling ? Outcome::RestartFromDescendant : Outcome::NotMatchedGlobally;
-    std::optional<ElementRef> candidate = sibling ? prev_sibling_element(e) : parent_element(e);
-    while (candidate) {
-      const Outcome sub = from(complex, index - 1, *candidate, anchor);
+    Place candidate = sibling ? view_.prev_sibling(e) : view_.parent(e);
+    while (candidate.found()) {
+      const Outcome sub = from(complex, index - 1, candidate, anchor);
       if (sub == Outcome::Matched || sub == Outcome::NotMatchedGlobally ||
           c == ast::Combinator::NextSibling) {
         return sub;
@@ -82,72 +128,73 @@ class Matcher {
       if (sub == Outcome::RestartFromDescendant && c == ast::Combinator::LaterSibling) {
         return sub;
       }
-      candidate = sibling ? prev_sibling_element(*candidate) : parent_element(*candidate);
+      candidate = sibling ? view_.prev_sibling(candidate) : view_.parent(candidate);
     }
     return not_found;
   }
 
-  bool compound_matches(const ast::Compound& compound, const ElementRef& e,
-                        const ElementRef* anchor) {
+  bool compound_matches(const ast::Compound& compound, Place e, const Place* anchor) {
+    return keys_hold(view_, compound.keys, e) && rest_matches(compound, e, anchor);
+  }
+
+  // The compound's simple selectors other than its keys.
+  bool rest_matches(const ast::Compound& compound, Place e, const Place* anchor) {
+    if (compound.keys.only) return true;
     for (const ast::Simple& simple : compound.simples) {
       if (!simple_matches(simple, e, anchor)) return false;
     }
     return true;
   }
 
-  bool simple_matches(const ast::Simple& simple, const ElementRef& e, const ElementRef* anchor) {
-    return std::visit(
-        [&](const auto& s) -> bool {
-          using T = std::decay_t<decltype(s)>;
-          if constexpr (std::is_same_v<T, ast::Type>) {
-            return !s.no_namespace && local_name(e) == s.name;
-          } else if constexpr (std::is_same_v<T, ast::Universal>) {
-            return !s.no_namespace;
-          } else if constexpr (std::is_same_v<T, ast::Id>) {
-            return has_id(e, s.name);
-          } else if constexpr (std::is_same_v<T, ast::Class>) {
-            return has_class(e, s.name);
-          } else if constexpr (std::is_same_v<T, ast::Attr>) {
-            return attribute_matches(s, e);
-          } else if constexpr (std::is_same_v<T, ast::StructuralClass>) {
-            return structural_matches(s.kind, e);
-          } else if constexpr (std::is_same_v<T, ast::State>) {
-            return false;  // no element is in a state
-          } else if constexpr (std::is_same_v<T, ast::Nth>) {
-            return nth_matches(s, e, anchor);
-          } else if constexpr (std::is_same_v<T, ast::Logical>) {
-            switch (s.kind) {
-              case ast::Logic::Is:
-              case ast::Logic::Where:
-                return any_matches(s.list, e, anchor);
-              case ast::Logic::Not:
-                return !any_matches(s.list, e, anchor);
-            }
-            return false;
-          } else if constexpr (std::is_same_v<T, ast::Has>) {
-            return has_matches(s, e);
-          } else if constexpr (std::is_same_v<T, ast::Nesting>) {
-            if (s.top_level) return is_root(e);  // `:scope` with no scoping root
-            return std::any_of(s.parents.begin(), s.parents.end(), [&](const SharedSelector& p) {
-              return p && selector_matches(*p, e);
-            });
-          } else if constexpr (std::is_same_v<T, ast::PseudoElem>) {
-            return false;
-          } else {
-            static_assert(std::is_same_v<T, ast::Anchor>);
-            return anchor != nullptr && e == *anchor;
-          }
-        },
-        simple);
+  // The simple selectors that are not keys; the keys have been read.
+  bool simple_matches(const ast::Simple& simple, Place e, const Place* anchor) {
+    switch (simple.index()) {
+      case index_of<ast::Attr>:
+        return attribute_matches(*std::get_if<ast::Attr>(&simple), e);
+      case index_of<ast::StructuralClass>:
+        return structural_matches(std::get_if<ast::StructuralClass>(&simple)->kind, e);
+      case index_of<ast::Nth>:
+        return nth_matches(*std::get_if<ast::Nth>(&simple), e, anchor);
+      case index_of<ast::Logical>: {
+        const ast::Logical& s = *std::get_if<ast::Logical>(&simple);
+        switch (s.kind) {
+          case ast::Logic::Is:
+          case ast::Logic::Where:
+            return any_matches(s.list, e, anchor);
+          case ast::Logic::Not:
+            return !any_matches(s.list, e, anchor);
+        }
+        return false;
+      }
+      case index_of<ast::Has>:
+        return has_matches(*std::get_if<ast::Has>(&simple), e);
+      case index_of<ast::Nesting>: {
+        const ast::Nesting& s = *std::get_if<ast::Nesting>(&simple);
+        if (s.top_level) return view_.is_root(e);  // `:scope` with no scoping root
+        return std::any_of(s.parents.begin(), s.parents.end(),
+                           [&](const SharedSelector& p) { return p && selector_matches(*p, e); });
+      }
+      case index_of<ast::Anchor>:
+        return anchor != nullptr && e == *anchor;
+      case index_of<ast::Type>:
+      case index_of<ast::Universal>:
+      case index_of<ast::Id>:
+      case index_of<ast::Class>:
+      case index_of<ast::State>:
+      case index_of<ast::PseudoElem>:
+        // The keys, and what never matches (a state, a pseudo-element), which they tell.
+        return true;
+    }
+    return true;
   }
 
-  static bool attribute_matches(const ast::Attr& a, const ElementRef& e) {
-    const std::optional<std::string_view> found = attribute(e, a.name);
+  bool attribute_matches(const ast::Attr& a, Place e) const {
+    const std::optional<std::string_view> found = view_.attribute(e, a.name);
     if (!found) return false;
     const std::string_view value = *found;
     const std::string_view want = a.value;
     auto equal = [&](std::string_view x, std::string_view y) {
-      return a.case_insensitive ? ascii_equal_ci(x, y) : x == y;
+      return a.case_insensitive ? ascii::equals_ci(x, y) : x == y;
     };
     switch (a.op) {
       case ast::AttrOp::Exists:
@@ -155,12 +202,13 @@ class Matcher {
       case ast::AttrOp::Equals:
         return equal(value, want);
       case ast::AttrOp::Includes: {
-        if (want.empty() || std::any_of(want.begin(), want.end(), is_space)) return false;
+        if (!a.case_insensitive) return walk::has_word(value, want);
+        if (want.empty() || std::any_of(want.begin(), want.end(), walk::is_space)) return false;
         std::size_t i = 0;
         while (i < value.size()) {
-          while (i < value.size() && is_space(value[i])) ++i;
+          while (i < value.size() && walk::is_space(value[i])) ++i;
           std::size_t j = i;
-          while (j < value.size() && !is_space(value[j])) ++j;
+          while (j < value.size() && !walk::is_space(value[j])) ++j;
           if (j > i && equal(value.substr(i, j - i), want)) return true;
           i = j;
         }
@@ -177,27 +225,25 @@ class Matcher {
                equal(value.substr(value.size() - want.size()), want);
       case ast::AttrOp::Substring:
         if (want.empty() || value.size() < want.size()) return false;
-        for (std::size_t i = 0; i + want.size() <= value.size(); ++i) {
-          if (equal(value.substr(i, want.size()), want)) return true;
-        }
-        return false;
+        if (!a.case_insensitive) return value.find(want) != std::string_view::npos;
+        return ascii::find_ci(value, want) != std::string_view::npos;
     }
     return false;
   }
 
-  static bool structural_matches(ast::Structural kind, const ElementRef& e) {
+  bool structural_matches(ast::Structural kind, Place e) const {
     switch (kind) {
       case ast::Structural::Root:
       case ast::Structural::Scope:
-        return is_root(e);
+        return view_.is_root(e);
       case ast::Structural::Empty:
-        return is_empty(e);
+        return view_.is_empty(e);
       case ast::Structural::FirstChild:
-        return !prev_sibling_element(e);
+        return !view_.prev_sibling(e).found();
       case ast::Structural::LastChild:
-        return !next_sibling_element(e);
+        return !view_.next_sibling(e).found();
       case ast::Structural::OnlyChild:
-        return !prev_sibling_element(e) && !next_sibling_element(e);
+        return !view_.prev_sibling(e).found() && !view_.next_sibling(e).found();
       case ast::Structural::FirstOfType:
         return !sibling_of_type(e, false);
       case ast::Structural::LastOfType:
@@ -208,34 +254,37 @@ class Matcher {
     return false;
   }
 
-  static bool sibling_of_type(const ElementRef& e, bool forward) {
-    std::optional<ElementRef> s = forward ? next_sibling_element(e) : prev_sibling_element(e);
-    while (s) {
-      if (same_type(*s, e)) return true;
-      s = forward ? next_sibling_element(*s) : prev_sibling_element(*s);
+  Place step(Place e, bool forward) const {
+    return forward ? view_.next_sibling(e) : view_.prev_sibling(e);
+  }
+
+  bool sibling_of_type(Place e, bool forward) const {
+    for (Place s = step(e, forward); s.found(); s = step(s, forward)) {
+      if (view_.same_type(s, e)) return true;
     }
     return false;
   }
 
-  bool nth_matches(const ast::Nth& n, const ElementRef& e, const ElementRef* anchor) {
+  bool nth_matches(const ast::Nth& n, Place e, const Place* anchor) {
     if (n.has_of && !any_matches(n.of, e, anchor)) return false;
+    // Is there an n >= 0 with a*n + b == index? With a <= 0 the index is at most b, so the
+    // count stops as soon as it passes b.
+    const std::int64_t most = n.a <= 0 ? n.b : std::numeric_limits<std::int64_t>::max();
     std::int64_t index = 1;
-    std::optional<ElementRef> s = n.last ? next_sibling_element(e) : prev_sibling_element(e);
-    while (s) {
-      const bool counts = n.of_type  ? same_type(*s, e)
-                          : n.has_of ? any_matches(n.of, *s, anchor)
+    if (index > most) return false;
+    for (Place s = step(e, n.last); s.found(); s = step(s, n.last)) {
+      const bool counts = n.of_type  ? view_.same_type(s, e)
+                          : n.has_of ? any_matches(n.of, s, anchor)
                                      : true;
-      if (counts) ++index;
-      s = n.last ? next_sibling_element(*s) : prev_sibling_element(*s);
+      if (counts && ++index > most) return false;
     }
-    // Is there an n >= 0 with a*n + b == index?
     if (n.a == 0) return index == n.b;
     const std::int64_t diff = index - n.b;
     if (diff % n.a != 0) return false;
     return diff / n.a >= 0;
   }
 
-  bool has_matches(const ast::Has& has, const ElementRef& e) {
+  bool has_matches(const ast::Has& has, Place e) {
     const auto key = std::make_tuple(&has, e.node, e.wrapper);
     if (auto it = has_cache_.find(key); it != has_cache_.end()) return it->second;
     bool found = false;
@@ -250,7 +299,7 @@ class Matcher {
   }
 
   // Whether some element related to `anchor` as the relative selector says matches it.
-  bool relative_matches(const ast::Complex& relative, const ElementRef& anchor) {
+  bool relative_matches(const ast::Complex& relative, Place anchor) {
     const bool sibling_lead = ast::is_sibling(relative.combinators.front());
     // How deep below the first candidates the subject may lie: only `>` and `+` fix it.
     bool bounded = true;
@@ -267,36 +316,38 @@ class Matcher {
     // Depth counts levels below the first candidates (children of the anchor, or its later
     // siblings).
     struct Item {
-      ElementRef element;
+      Place element;
       std::size_t depth;
     };
     std::vector<Item> stack;
-    if (subtree_lead) {
-      for (auto c = first_element_child(anchor); c; c = next_sibling_element(*c)) {
-        stack.push_back({*c, 0});
-      }
-    } else {
-      for (auto s = next_sibling_element(anchor); s; s = next_sibling_element(*s)) {
-        stack.push_back({*s, 0});
-      }
-    }
+    const Place first = subtree_lead ? view_.first_child(anchor) : view_.next_sibling(anchor);
+    for (Place c = first; c.found(); c = view_.next_sibling(c)) stack.push_back({c, 0});
     std::reverse(stack.begin(), stack.end());
     while (!stack.empty()) {
       const Item item = stack.back();
       stack.pop_back();
       if (complex_matches(relative, item.element, &anchor)) return true;
       if (bounded && item.depth >= depth_limit) continue;
-      std::vector<Item> children;
-      for (auto c = first_element_child(item.element); c; c = next_sibling_element(*c)) {
-        children.push_back({*c, item.depth + 1});
+      const std::size_t before = stack.size();
+      for (Place c = view_.first_child(item.element); c.found(); c = view_.next_sibling(c)) {
+        stack.push_back({c, item.depth + 1});
       }
-      stack.insert(stack.end(), children.rbegin(), children.rend());
+      std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(before), stack.end());
     }
     return false;
   }
 
+  const walk::View& view_;
   std::map<std::tuple<const ast::Has*, tree::NodeIndex, bool>, bool> has_cache_;
 };
+
+// Kept out of line, so that the many calls that end at the keys pay for no more than they
+// use.
+[[gnu::noinline]] bool matches_past_keys(const Selector& selector, const walk::View& view,
+                                         Place e) {
+  Matcher matcher(view);
+  return matcher.subject_matches(selector, e);
+}
 
 }  // namespace
 
@@ -305,8 +356,12 @@ bool matches(const Selector& selector, const ElementRef& element) {
       !element.document->nodes[element.node].is_element()) {
     return false;
   }
-  Matcher matcher;
-  return matcher.selector_matches(selector, element);
+  const walk::View view(*element.document, element.source, element.boards);
+  const Place at{element.node, element.wrapper};
+  // Most elements fail the rightmost compound's keys: they are told before a matcher is set
+  // up.
+  if (!keys_hold(view, selector.complex.compounds.back().keys, at)) return false;
+  return matches_past_keys(selector, view, at);
 }
 
 }  // namespace nolda::select::element

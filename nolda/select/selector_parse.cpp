@@ -46,6 +46,8 @@ struct Failure {
   std::string message;
 };
 
+ast::Keys keys_of(const std::vector<ast::Simple>& simples);
+
 class Parser {
  public:
   Parser(std::string_view text, const std::span<const SharedSelector>* parents)
@@ -258,6 +260,7 @@ class Parser {
       }
     }
     if (compound.simples.empty()) return unexpected(peek());
+    compound.keys = keys_of(compound.simples);
     return compound;
   }
 
@@ -563,6 +566,30 @@ class Parser {
   bool nesting_ = false;
   std::size_t nesting_marks_ = 0;
 };
+
+// The keys of a compound's simple selectors.
+ast::Keys keys_of(const std::vector<ast::Simple>& simples) {
+  ast::Keys keys;
+  keys.only = true;
+  for (const ast::Simple& simple : simples) {
+    if (const auto* t = std::get_if<ast::Type>(&simple)) {
+      keys.type = t->name;
+      keys.never = keys.never || t->no_namespace;
+    } else if (const auto* u = std::get_if<ast::Universal>(&simple)) {
+      keys.never = keys.never || u->no_namespace;
+    } else if (const auto* id = std::get_if<ast::Id>(&simple)) {
+      keys.ids.push_back(id->name);
+    } else if (const auto* c = std::get_if<ast::Class>(&simple)) {
+      keys.classes.push_back(c->name);
+    } else {
+      keys.only = false;
+      keys.never = keys.never || std::holds_alternative<ast::State>(simple) ||
+                   std::holds_alternative<ast::PseudoElem>(simple);
+    }
+  }
+  keys.by_attribute = !keys.ids.empty() || !keys.classes.empty();
+  return keys;
+}
 
 // ----- specificity -----
 

@@ -1,0 +1,226 @@
+// The page tree as the selector engine walks it, in the page's own shape or in the board
+// view (element.hpp says what that view is). The element adapter of element.hpp answers
+// for an `ElementRef`; the matcher asks here directly, with a `Place` (a node index, and
+// whether it stands for the node's wrapper), so that a step from one element to the next
+// costs a few loads and builds no reference. Every read of the page tree by the selector
+// engine goes through this file. Not for use outside the selector engine.
+//
+// A `View` answers for places that name elements of its document (the adapter checks the
+// references it is given; every place a view gives back names an element).
+#pragma once
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+#include "nolda/page/artboard.hpp"
+#include "nolda/page/design_space.hpp"
+#include "nolda/select/element.hpp"
+#include "nolda/tree/tree.hpp"
+
+namespace nolda::select::walk {
+
+inline constexpr tree::NodeIndex kNoNode = 0xFFFFFFFFu;
+
+// An element as a view shows it: a node, or the virtual wrapper of a wrapped node. The
+// default place is no element.
+struct Place {
+  tree::NodeIndex node = kNoNode;
+  bool wrapper = false;
+
+  bool found() const { return node != kNoNode; }
+  bool operator==(const Place&) const = default;
+};
+
+constexpr bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+// Whether `word` is one of the white-space-separated words of `list`. A word that holds
+// white space (or is empty) is none of them.
+inline bool has_word(std::string_view list, std::string_view word) {
+  if (word.empty()) return false;
+  for (std::size_t at = list.find(word); at != std::string_view::npos;
+       at = list.find(word, at + 1)) {
+    const std::size_t end = at + word.size();
+    if ((at == 0 || is_space(list[at - 1])) && (end == list.size() || is_space(list[end]))) {
+      return std::none_of(word.begin(), word.end(), is_space);
+    }
+  }
+  return false;
+}
+
+class View {
+ public:
+  View(const tree::Document& document, std::string_view source, bool boards)
+      : document_(&document), source_(source), boards_(boards) {}
+
+  const tree::Document& document() const { return *document_; }
+  std::string_view source() const { return source_; }
+  bool boards() const { return boards_; }
+
+  // The node's data when `node` is an element of the document, else nullptr.
+  const tree::NodeData* element(tree::NodeIndex node) const {
+    if (node >= document_->nodes.size()) return nullptr;
+    const tree::NodeData& data = document_->nodes[node];
+    return data.is_element() ? &data : nullptr;
+  }
+
+  // The element `node` as the view shows it: its wrapper when it is wrapped.
+  Place shown(tree::NodeIndex node) const { return Place{node, boards_ && wrapped(node)}; }
+
+  // Whether the element `node` sits inside a wrapper in the board view (in either view).
+  bool wrapped(tree::NodeIndex node) const {
+    // An artboard's parent is the content root and a design-space item's grandparent is:
+    // most elements are told apart by these two loads.
+    const std::optional<tree::NodeIndex>& parent = data(node).parent;
+    if (!parent) return false;
+    const tree::NodeIndex root = document_->content_root;
+    if (*parent != root) {
+      if (*parent >= document_->nodes.size()) return false;
+      const std::optional<tree::NodeIndex>& grandparent = data(*parent).parent;
+      if (!grandparent || *grandparent != root) return false;
+    }
+    return page::artboard::is_top_level_artboard(*document_, node) ||
+           page::design_space::is_direct_item(*document_, node);
+  }
+
+  Place parent(Place e) const {
+    // A wrapper's parent is its node's parent, and the parent of an element that is not
+    // wrapped is its own parent: in both cases the node itself, never its wrapper.
+    if (!e.wrapper && boards_ && wrapped(e.node)) return Place{e.node, true};
+    const std::optional<tree::NodeIndex>& parent = data(e.node).parent;
+    if (!parent || element(*parent) == nullptr) return Place{};
+    return Place{*parent, false};
+  }
+
+  Place first_child(Place e) const {
+    if (e.wrapper) return Place{e.node, false};
+    return element_from(data(e.node).first_child, true);
+  }
+
+  Place next_sibling(Place e) const { return sibling(e, true); }
+  Place prev_sibling(Place e) const { return sibling(e, false); }
+
+  // Has a parent, and that parent is not an element; the wrapper of such a node too.
+  bool is_root(Place e) const {
+    const std::optional<tree::NodeIndex>& parent = data(e.node).parent;
+    return parent && *parent < document_->nodes.size() && !data(*parent).is_element();
+  }
+
+  std::string_view local_name(Place e) const {
+    if (e.wrapper) return element::NoldaSelectors::kWrapperName;
+    const std::string_view name = data(e.node).name;
+    if (boards_ && name == kTemplate &&
+        page::design_space::is_top_level_template(*document_, e.node)) {
+      return element::NoldaSelectors::kDesignSpaceName;
+    }
+    return name;
+  }
+
+  // local_name(e) == name, the name compared first: only a `template` element may show
+  // another name than its own.
+  bool has_local_name(Place e, std::string_view name) const {
+    if (e.wrapper) return name == element::NoldaSelectors::kWrapperName;
+    const std::string_view own = data(e.node).name;
+    if (own != name) {
+      return boards_ && own == kTemplate && name == element::NoldaSelectors::kDesignSpaceName &&
+             page::design_space::is_top_level_template(*document_, e.node);
+    }
+    return !(boards_ && own == kTemplate &&
+             page::design_space::is_top_level_template(*document_, e.node));
+  }
+
+  bool same_type(Place a, Place b) const {
+    if (a.wrapper || b.wrapper) return a.wrapper && b.wrapper;
+    return local_name(a) == local_name(b);
+  }
+
+  // The raw value of the first attribute named `name` (lower case); an attribute written
+  // without a value gives the empty text; a missing one nothing.
+  std::optional<std::string_view> attribute(Place e, std::string_view name) const {
+    std::string_view wanted = name;
+    if (e.wrapper) {
+      if (name != element::NoldaSelectors::kWrapperAttribute) return std::nullopt;
+      wanted = "data-node-id";
+    }
+    for (const tree::Attribute& a : data(e.node).attributes) {
+      if (a.name != wanted) continue;
+      if (!a.value_span) return std::string_view{};
+      return a.raw_value(source_).value_or(std::string_view{});
+    }
+    return std::nullopt;
+  }
+
+  bool has_id(Place e, std::string_view id) const {
+    if (e.wrapper) return false;
+    const std::optional<std::string_view> value = attribute(e, "id");
+    return value && *value == id;
+  }
+
+  bool has_class(Place e, std::string_view name) const {
+    if (e.wrapper) return false;
+    const std::optional<std::string_view> value = attribute(e, "class");
+    return value && has_word(*value, name);
+  }
+
+  // An `a` or `area` element with an `href` attribute; a wrapper never.
+  bool is_link(Place e) const {
+    if (e.wrapper) return false;
+    const tree::NodeData& d = data(e.node);
+    if (d.name != "a" && d.name != "area") return false;
+    return std::any_of(d.attributes.begin(), d.attributes.end(),
+                       [](const tree::Attribute& a) { return a.name == "href"; });
+  }
+
+  bool is_empty(Place e) const {
+    if (e.wrapper) return false;
+    std::optional<tree::NodeIndex> at = data(e.node).first_child;
+    while (at && *at < document_->nodes.size()) {
+      const tree::NodeData& child = data(*at);
+      switch (child.kind) {
+        case tree::NodeKind::Element:
+          return false;
+        case tree::NodeKind::Text:
+        case tree::NodeKind::RawText:
+          if (!child.span.empty()) return false;
+          break;
+        case tree::NodeKind::Root:
+        case tree::NodeKind::Comment:
+        case tree::NodeKind::Doctype:
+        case tree::NodeKind::Bom:
+          break;
+      }
+      at = child.next_sibling;
+    }
+    return true;
+  }
+
+ private:
+  static constexpr std::string_view kTemplate = "template";
+
+  const tree::NodeData& data(tree::NodeIndex node) const { return document_->nodes[node]; }
+
+  // The first element at `at` or along its sibling links (forward or back), as shown.
+  Place element_from(std::optional<tree::NodeIndex> at, bool forward) const {
+    while (at && *at < document_->nodes.size()) {
+      const tree::NodeData& d = data(*at);
+      if (d.is_element()) return shown(*at);
+      at = forward ? d.next_sibling : d.prev_sibling;
+    }
+    return Place{};
+  }
+
+  Place sibling(Place e, bool forward) const {
+    // A wrapped node has no siblings in the board view: its wrapper has them.
+    if (boards_ && !e.wrapper && wrapped(e.node)) return Place{};
+    const tree::NodeData& d = data(e.node);
+    return element_from(forward ? d.next_sibling : d.prev_sibling, forward);
+  }
+
+  const tree::Document* document_;
+  std::string_view source_;
+  bool boards_;
+};
+
+}  // namespace nolda::select::walk
