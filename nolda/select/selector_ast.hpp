@@ -117,17 +117,18 @@ struct Anchor {};
 using Simple = std::variant<Type, Universal, Id, Class, Attr, StructuralClass, State, Nth, Logical,
                             Has, Nesting, PseudoElem, Anchor>;
 
-// What a compound asks of an element's name, id and classes, copied out of its simple
-// selectors by the parser and read before them: most elements a compound is tried on fail
-// here, at the cost of a comparison or two.
+// What a compound asks of an element's name and attributes (its type, id, class and
+// attribute selectors), copied out of its simple selectors by the parser and read before
+// them: most elements a compound is tried on fail here, at the cost of a comparison or two.
 struct Keys {
   std::optional<std::string> type;  // `E`, in ASCII lower case
   std::vector<std::string> ids;
   std::vector<std::string> classes;
+  std::vector<Attr> attributes;
   bool never =
       false;          // holds a simple selector no element matches: `|E`, a state, a pseudo-element
   bool only = false;  // holds nothing else (but universal selectors): the keys decide
-  bool by_attribute = false;  // ids or classes, read from the element's attributes
+  bool by_attribute = false;  // ids, classes or attribute selectors
 };
 
 struct Compound {

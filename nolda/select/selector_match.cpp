@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <type_traits>
 #include <variant>
@@ -47,17 +48,75 @@ constexpr std::size_t index_of_simple() {
 template <class T>
 constexpr std::size_t index_of = index_of_simple<T>();
 
-// The ids and classes among the compound's keys.
-[[gnu::noinline]] bool attribute_keys_hold(const walk::View& view, const ast::Keys& keys, Place e) {
-  for (const std::string& id : keys.ids) {
-    if (!view.has_id(e, id)) return false;
+// Whether an attribute selector holds for the raw value its attribute has, if any.
+bool attribute_matches(const ast::Attr& a, std::optional<std::string_view> found) {
+  if (!found) return false;
+  const std::string_view value = *found;
+  const std::string_view want = a.value;
+  auto equal = [&](std::string_view x, std::string_view y) {
+    return a.case_insensitive ? ascii::equals_ci(x, y) : x == y;
+  };
+  switch (a.op) {
+    case ast::AttrOp::Exists:
+      return true;
+    case ast::AttrOp::Equals:
+      return equal(value, want);
+    case ast::AttrOp::Includes: {
+      if (!a.case_insensitive) return walk::has_word(value, want);
+      if (want.empty() || std::any_of(want.begin(), want.end(), walk::is_space)) return false;
+      std::size_t i = 0;
+      while (i < value.size()) {
+        while (i < value.size() && walk::is_space(value[i])) ++i;
+        std::size_t j = i;
+        while (j < value.size() && !walk::is_space(value[j])) ++j;
+        if (j > i && equal(value.substr(i, j - i), want)) return true;
+        i = j;
+      }
+      return false;
+    }
+    case ast::AttrOp::DashMatch:
+      return equal(value, want) || (value.size() > want.size() && value[want.size()] == '-' &&
+                                    equal(value.substr(0, want.size()), want));
+    case ast::AttrOp::Prefix:
+      return !want.empty() && value.size() >= want.size() &&
+             equal(value.substr(0, want.size()), want);
+    case ast::AttrOp::Suffix:
+      return !want.empty() && value.size() >= want.size() &&
+             equal(value.substr(value.size() - want.size()), want);
+    case ast::AttrOp::Substring:
+      if (want.empty() || value.size() < want.size()) return false;
+      if (!a.case_insensitive) return value.find(want) != std::string_view::npos;
+      return ascii::find_ci(value, want) != std::string_view::npos;
   }
-  if (keys.classes.empty()) return true;
-  if (e.wrapper) return false;
-  const std::optional<std::string_view> list = view.attribute(e, "class");
-  if (!list) return false;
-  return std::all_of(keys.classes.begin(), keys.classes.end(),
-                     [&](const std::string& name) { return walk::has_word(*list, name); });
+  return false;
+}
+
+// Whether the attributes of an element, as `value_of(name)` reads them, carry the ids,
+// classes and attribute selectors among the keys.
+template <class ValueOf>
+bool attribute_keys_hold(const ast::Keys& keys, const ValueOf& value_of) {
+  if (!keys.ids.empty()) {
+    const std::optional<std::string_view> id = value_of("id");
+    if (!id) return false;
+    for (const std::string& wanted : keys.ids) {
+      if (*id != wanted) return false;
+    }
+  }
+  if (!keys.classes.empty()) {
+    const std::optional<std::string_view> list = value_of("class");
+    if (!list) return false;
+    for (const std::string& name : keys.classes) {
+      if (!walk::has_word(*list, name)) return false;
+    }
+  }
+  for (const ast::Attr& a : keys.attributes) {
+    if (!attribute_matches(a, value_of(a.name))) return false;
+  }
+  return true;
+}
+
+[[gnu::noinline]] bool attribute_keys_hold(const walk::View& view, const ast::Keys& keys, Place e) {
+  return attribute_keys_hold(keys, [&](std::string_view name) { return view.attribute(e, name); });
 }
 
 // Whether the element carries the compound's keys. Most elements a selector is tried on
@@ -80,12 +139,21 @@ class Matcher {
   explicit Matcher(const walk::View& view) : view_(view) {}
 
   bool complex_matches(const ast::Complex& complex, Place e, const Place* anchor) {
-    return from(complex, complex.compounds.size() - 1, e, anchor) == Outcome::Matched;
+    const std::size_t last = complex.compounds.size() - 1;
+    return compound_matches(complex.compounds[last], e, anchor) &&
+           along(complex, last, e, anchor) == Outcome::Matched;
   }
 
   bool any_matches(const ast::ComplexList& list, Place e, const Place* anchor) {
-    return std::any_of(list.begin(), list.end(),
-                       [&](const ast::Complex& c) { return complex_matches(c, e, anchor); });
+    for (const ast::Complex& complex : list) {
+      const std::size_t last = complex.compounds.size() - 1;
+      if (keys_hold(view_, complex.compounds[last].keys, e) &&
+          rest_matches(complex.compounds[last], e, anchor) &&
+          along(complex, last, e, anchor) == Outcome::Matched) {
+        return true;
+      }
+    }
+    return false;
   }
 
   bool selector_matches(const Selector& selector, Place e) {
@@ -103,13 +171,6 @@ class Matcher {
   }
 
  private:
-  Outcome from(const ast::Complex& complex, std::size_t index, Place e, const Place* anchor) {
-    if (!compound_matches(complex.compounds[index], e, anchor)) {
-      return Outcome::RestartFromLaterSibling;
-    }
-    return along(complex, index, e, anchor);
-  }
-
   // The compounds left of `index`, for an element that matches compound `index`.
   Outcome along(const ast::Complex& complex, std::size_t index, Place e, const Place* anchor) {
     if (index == 0) return Outcome::Matched;
@@ -117,9 +178,12 @@ class Matcher {
     const bool sibling = ast::is_sibling(c);
     const Outcome not_found =
         sibling ? Outcome::RestartFromDescendant : Outcome::NotMatchedGlobally;
+    const ast::Compound& left = complex.compounds[index - 1];
     Place candidate = sibling ? view_.prev_sibling(e) : view_.parent(e);
     while (candidate.found()) {
-      const Outcome sub = from(complex, index - 1, candidate, anchor);
+      const Outcome sub = compound_matches(left, candidate, anchor)
+                              ? along(complex, index - 1, candidate, anchor)
+                              : Outcome::RestartFromLaterSibling;
       if (sub == Outcome::Matched || sub == Outcome::NotMatchedGlobally ||
           c == ast::Combinator::NextSibling) {
         return sub;
@@ -149,8 +213,6 @@ class Matcher {
   // The simple selectors that are not keys; the keys have been read.
   bool simple_matches(const ast::Simple& simple, Place e, const Place* anchor) {
     switch (simple.index()) {
-      case index_of<ast::Attr>:
-        return attribute_matches(*std::get_if<ast::Attr>(&simple), e);
       case index_of<ast::StructuralClass>:
         return structural_matches(std::get_if<ast::StructuralClass>(&simple)->kind, e);
       case index_of<ast::Nth>:
@@ -180,55 +242,13 @@ class Matcher {
       case index_of<ast::Universal>:
       case index_of<ast::Id>:
       case index_of<ast::Class>:
+      case index_of<ast::Attr>:
       case index_of<ast::State>:
       case index_of<ast::PseudoElem>:
         // The keys, and what never matches (a state, a pseudo-element), which they tell.
         return true;
     }
     return true;
-  }
-
-  bool attribute_matches(const ast::Attr& a, Place e) const {
-    const std::optional<std::string_view> found = view_.attribute(e, a.name);
-    if (!found) return false;
-    const std::string_view value = *found;
-    const std::string_view want = a.value;
-    auto equal = [&](std::string_view x, std::string_view y) {
-      return a.case_insensitive ? ascii::equals_ci(x, y) : x == y;
-    };
-    switch (a.op) {
-      case ast::AttrOp::Exists:
-        return true;
-      case ast::AttrOp::Equals:
-        return equal(value, want);
-      case ast::AttrOp::Includes: {
-        if (!a.case_insensitive) return walk::has_word(value, want);
-        if (want.empty() || std::any_of(want.begin(), want.end(), walk::is_space)) return false;
-        std::size_t i = 0;
-        while (i < value.size()) {
-          while (i < value.size() && walk::is_space(value[i])) ++i;
-          std::size_t j = i;
-          while (j < value.size() && !walk::is_space(value[j])) ++j;
-          if (j > i && equal(value.substr(i, j - i), want)) return true;
-          i = j;
-        }
-        return false;
-      }
-      case ast::AttrOp::DashMatch:
-        return equal(value, want) || (value.size() > want.size() && value[want.size()] == '-' &&
-                                      equal(value.substr(0, want.size()), want));
-      case ast::AttrOp::Prefix:
-        return !want.empty() && value.size() >= want.size() &&
-               equal(value.substr(0, want.size()), want);
-      case ast::AttrOp::Suffix:
-        return !want.empty() && value.size() >= want.size() &&
-               equal(value.substr(value.size() - want.size()), want);
-      case ast::AttrOp::Substring:
-        if (want.empty() || value.size() < want.size()) return false;
-        if (!a.case_insensitive) return value.find(want) != std::string_view::npos;
-        return ascii::find_ci(value, want) != std::string_view::npos;
-    }
-    return false;
   }
 
   bool structural_matches(ast::Structural kind, Place e) const {
@@ -286,7 +306,8 @@ class Matcher {
 
   bool has_matches(const ast::Has& has, Place e) {
     const auto key = std::make_tuple(&has, e.node, e.wrapper);
-    if (auto it = has_cache_.find(key); it != has_cache_.end()) return it->second;
+    if (!has_cache_) has_cache_.emplace();
+    if (auto it = has_cache_->find(key); it != has_cache_->end()) return it->second;
     bool found = false;
     for (const ast::Complex& relative : has.relative) {
       if (relative_matches(relative, e)) {
@@ -294,7 +315,7 @@ class Matcher {
         break;
       }
     }
-    has_cache_.emplace(key, found);
+    has_cache_->emplace(key, found);
     return found;
   }
 
@@ -338,30 +359,54 @@ class Matcher {
   }
 
   const walk::View& view_;
-  std::map<std::tuple<const ast::Has*, tree::NodeIndex, bool>, bool> has_cache_;
+  // Set up at the first `:has()`, which most selectors hold none of.
+  std::optional<std::map<std::tuple<const ast::Has*, tree::NodeIndex, bool>, bool>> has_cache_;
 };
 
-// Kept out of line, so that the many calls that end at the keys pay for no more than they
-// use.
-[[gnu::noinline]] bool matches_past_keys(const Selector& selector, const walk::View& view,
-                                         Place e) {
+// matches(selector, element) for an element of its document, through the view.
+[[gnu::noinline]] bool element_matches(const Selector& selector, const ElementRef& element) {
+  const walk::View view(*element.document, element.source, element.boards);
+  const Place at{element.node, element.wrapper};
+  if (!keys_hold(view, selector.complex.compounds.back().keys, at)) return false;
   Matcher matcher(view);
-  return matcher.subject_matches(selector, e);
+  return matcher.subject_matches(selector, at);
+}
+
+// matches(selector, element) for an element that carries the keys of the selector's
+// rightmost compound.
+[[gnu::noinline]] bool matches_past_keys(const Selector& selector, const ElementRef& element) {
+  const walk::View view(*element.document, element.source, element.boards);
+  Matcher matcher(view);
+  return matcher.subject_matches(selector, Place{element.node, element.wrapper});
 }
 
 }  // namespace
 
 bool matches(const Selector& selector, const ElementRef& element) {
-  if (element.document == nullptr || element.node >= element.document->nodes.size() ||
-      !element.document->nodes[element.node].is_element()) {
+  // Most elements a selector is tried on lack one of the keys of its rightmost compound:
+  // they are told here, from the element's own name and attributes, before anything is set
+  // up. Only a wrapper and a `template` element in the board view may show another name
+  // and other attributes than their own; they go the whole way through the view.
+  const tree::Document* document = element.document;
+  if (document == nullptr || element.node >= document->nodes.size()) return false;
+  const tree::NodeData& data = document->nodes[element.node];
+  if (!data.is_element()) return false;
+  const ast::Keys& keys = selector.complex.compounds.back().keys;
+  if (keys.never) return false;
+  if (keys.type &&
+      !walk::View::may_have_local_name(data, element.wrapper, element.boards, *keys.type)) {
     return false;
   }
-  const walk::View view(*element.document, element.source, element.boards);
-  const Place at{element.node, element.wrapper};
-  // Most elements fail the rightmost compound's keys: they are told before a matcher is set
-  // up.
-  if (!keys_hold(view, selector.complex.compounds.back().keys, at)) return false;
-  return matches_past_keys(selector, view, at);
+  if (element.wrapper || (element.boards && data.name == walk::View::kTemplate)) {
+    return element_matches(selector, element);
+  }
+  if (keys.by_attribute && !attribute_keys_hold(keys, [&](std::string_view name) {
+        return walk::View::attribute_of(data, element.source, name);
+      })) {
+    return false;
+  }
+  if (keys.only && selector.complex.compounds.size() == 1) return true;
+  return matches_past_keys(selector, element);
 }
 
 }  // namespace nolda::select::element

@@ -581,13 +581,15 @@ ast::Keys keys_of(const std::vector<ast::Simple>& simples) {
       keys.ids.push_back(id->name);
     } else if (const auto* c = std::get_if<ast::Class>(&simple)) {
       keys.classes.push_back(c->name);
+    } else if (const auto* a = std::get_if<ast::Attr>(&simple)) {
+      keys.attributes.push_back(*a);
     } else {
       keys.only = false;
       keys.never = keys.never || std::holds_alternative<ast::State>(simple) ||
                    std::holds_alternative<ast::PseudoElem>(simple);
     }
   }
-  keys.by_attribute = !keys.ids.empty() || !keys.classes.empty();
+  keys.by_attribute = !keys.ids.empty() || !keys.classes.empty() || !keys.attributes.empty();
   return keys;
 }
 

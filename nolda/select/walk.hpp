@@ -10,6 +10,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -50,19 +51,33 @@ inline bool has_word(std::string_view list, std::string_view word) {
   return false;
 }
 
+// a == b, for the short names of elements and attributes: most pairs differ in their length
+// or their first byte, which are compared in line.
+inline bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (a.empty()) return true;
+  return a[0] == b[0] && std::memcmp(a.data() + 1, b.data() + 1, a.size() - 1) == 0;
+}
+
 class View {
  public:
   View(const tree::Document& document, std::string_view source, bool boards)
-      : document_(&document), source_(source), boards_(boards) {}
+      : document_(&document),
+        nodes_(document.nodes.data()),
+        size_(document.nodes.size()),
+        source_(source),
+        boards_(boards) {}
 
   const tree::Document& document() const { return *document_; }
   std::string_view source() const { return source_; }
   bool boards() const { return boards_; }
 
+  static constexpr std::string_view kTemplate = "template";
+
   // The node's data when `node` is an element of the document, else nullptr.
   const tree::NodeData* element(tree::NodeIndex node) const {
-    if (node >= document_->nodes.size()) return nullptr;
-    const tree::NodeData& data = document_->nodes[node];
+    if (node >= size_) return nullptr;
+    const tree::NodeData& data = nodes_[node];
     return data.is_element() ? &data : nullptr;
   }
 
@@ -77,7 +92,7 @@ class View {
     if (!parent) return false;
     const tree::NodeIndex root = document_->content_root;
     if (*parent != root) {
-      if (*parent >= document_->nodes.size()) return false;
+      if (*parent >= size_) return false;
       const std::optional<tree::NodeIndex>& grandparent = data(*parent).parent;
       if (!grandparent || *grandparent != root) return false;
     }
@@ -105,7 +120,7 @@ class View {
   // Has a parent, and that parent is not an element; the wrapper of such a node too.
   bool is_root(Place e) const {
     const std::optional<tree::NodeIndex>& parent = data(e.node).parent;
-    return parent && *parent < document_->nodes.size() && !data(*parent).is_element();
+    return parent && *parent < size_ && !data(*parent).is_element();
   }
 
   std::string_view local_name(Place e) const {
@@ -118,12 +133,19 @@ class View {
     return name;
   }
 
-  // local_name(e) == name, the name compared first: only a `template` element may show
-  // another name than its own.
+  // Whether an element (`data`, shown as its wrapper or not) may have the local name `name`
+  // in a view: false only when it has not. Reads no other node: only a wrapper and a
+  // `template` element may show another name than their own.
+  static bool may_have_local_name(const tree::NodeData& data, bool wrapper, bool boards,
+                                  std::string_view name) {
+    return wrapper || same_name(data.name, name) || (boards && data.name == kTemplate);
+  }
+
+  // local_name(e) == name, the name compared first.
   bool has_local_name(Place e, std::string_view name) const {
     if (e.wrapper) return name == element::NoldaSelectors::kWrapperName;
     const std::string_view own = data(e.node).name;
-    if (own != name) {
+    if (!same_name(own, name)) {
       return boards_ && own == kTemplate && name == element::NoldaSelectors::kDesignSpaceName &&
              page::design_space::is_top_level_template(*document_, e.node);
     }
@@ -139,15 +161,19 @@ class View {
   // The raw value of the first attribute named `name` (lower case); an attribute written
   // without a value gives the empty text; a missing one nothing.
   std::optional<std::string_view> attribute(Place e, std::string_view name) const {
-    std::string_view wanted = name;
-    if (e.wrapper) {
-      if (name != element::NoldaSelectors::kWrapperAttribute) return std::nullopt;
-      wanted = "data-node-id";
-    }
-    for (const tree::Attribute& a : data(e.node).attributes) {
-      if (a.name != wanted) continue;
+    if (!e.wrapper) return attribute_of(data(e.node), source_, name);
+    if (name != element::NoldaSelectors::kWrapperAttribute) return std::nullopt;
+    return attribute_of(data(e.node), source_, "data-node-id");
+  }
+
+  // attribute(e, name) for an element `data` shown as itself.
+  static std::optional<std::string_view> attribute_of(const tree::NodeData& data,
+                                                      std::string_view source,
+                                                      std::string_view name) {
+    for (const tree::Attribute& a : data.attributes) {
+      if (!same_name(a.name, name)) continue;
       if (!a.value_span) return std::string_view{};
-      return a.raw_value(source_).value_or(std::string_view{});
+      return a.raw_value(source).value_or(std::string_view{});
     }
     return std::nullopt;
   }
@@ -176,7 +202,7 @@ class View {
   bool is_empty(Place e) const {
     if (e.wrapper) return false;
     std::optional<tree::NodeIndex> at = data(e.node).first_child;
-    while (at && *at < document_->nodes.size()) {
+    while (at && *at < size_) {
       const tree::NodeData& child = data(*at);
       switch (child.kind) {
         case tree::NodeKind::Element:
@@ -197,13 +223,11 @@ class View {
   }
 
  private:
-  static constexpr std::string_view kTemplate = "template";
-
-  const tree::NodeData& data(tree::NodeIndex node) const { return document_->nodes[node]; }
+  const tree::NodeData& data(tree::NodeIndex node) const { return nodes_[node]; }
 
   // The first element at `at` or along its sibling links (forward or back), as shown.
   Place element_from(std::optional<tree::NodeIndex> at, bool forward) const {
-    while (at && *at < document_->nodes.size()) {
+    while (at && *at < size_) {
       const tree::NodeData& d = data(*at);
       if (d.is_element()) return shown(*at);
       at = forward ? d.next_sibling : d.prev_sibling;
@@ -219,6 +243,8 @@ class View {
   }
 
   const tree::Document* document_;
+  const tree::NodeData* nodes_;
+  std::size_t size_;
   std::string_view source_;
   bool boards_;
 };
