@@ -139,19 +139,12 @@ class Matcher {
   explicit Matcher(const walk::View& view) : view_(view) {}
 
   bool complex_matches(const ast::Complex& complex, Place e, const Place* anchor) {
-    const std::size_t last = complex.compounds.size() - 1;
-    return compound_matches(complex.compounds[last], e, anchor) &&
-           along(complex, last, e, anchor) == Outcome::Matched;
+    return keys_hold(view_, complex.compounds.back().keys, e) && past_keys(complex, e, anchor);
   }
 
   bool any_matches(const ast::ComplexList& list, Place e, const Place* anchor) {
     for (const ast::Complex& complex : list) {
-      const std::size_t last = complex.compounds.size() - 1;
-      if (keys_hold(view_, complex.compounds[last].keys, e) &&
-          rest_matches(complex.compounds[last], e, anchor) &&
-          along(complex, last, e, anchor) == Outcome::Matched) {
-        return true;
-      }
+      if (complex_matches(complex, e, anchor)) return true;
     }
     return false;
   }
@@ -161,13 +154,12 @@ class Matcher {
     return complex_matches(selector.complex, e, nullptr);
   }
 
-  // selector_matches(selector, e) for an element that carries the keys of the selector's
-  // rightmost compound.
-  bool subject_matches(const Selector& selector, Place e) {
-    const ast::Complex& complex = selector.complex;
+  // complex_matches(complex, e, anchor) for an element that carries the keys of the
+  // complex selector's rightmost compound.
+  [[gnu::noinline]] bool past_keys(const ast::Complex& complex, Place e, const Place* anchor) {
     const std::size_t last = complex.compounds.size() - 1;
-    if (!rest_matches(complex.compounds[last], e, nullptr)) return false;
-    return along(complex, last, e, nullptr) == Outcome::Matched;
+    return rest_holds(complex.compounds[last], e, anchor) &&
+           along(complex, last, e, anchor) == Outcome::Matched;
   }
 
  private:
@@ -181,9 +173,10 @@ class Matcher {
     const ast::Compound& left = complex.compounds[index - 1];
     Place candidate = sibling ? view_.prev_sibling(e) : view_.parent(e);
     while (candidate.found()) {
-      const Outcome sub = compound_matches(left, candidate, anchor)
-                              ? along(complex, index - 1, candidate, anchor)
-                              : Outcome::RestartFromLaterSibling;
+      const Outcome sub =
+          keys_hold(view_, left.keys, candidate) && rest_holds(left, candidate, anchor)
+              ? along(complex, index - 1, candidate, anchor)
+              : Outcome::RestartFromLaterSibling;
       if (sub == Outcome::Matched || sub == Outcome::NotMatchedGlobally ||
           c == ast::Combinator::NextSibling) {
         return sub;
@@ -197,20 +190,19 @@ class Matcher {
     return not_found;
   }
 
-  bool compound_matches(const ast::Compound& compound, Place e, const Place* anchor) {
-    return keys_hold(view_, compound.keys, e) && rest_matches(compound, e, anchor);
+  // The compound's simple selectors other than its keys, for an element that carries them.
+  bool rest_holds(const ast::Compound& compound, Place e, const Place* anchor) {
+    return compound.keys.only || rest_matches(compound, e, anchor);
   }
 
-  // The compound's simple selectors other than its keys.
-  bool rest_matches(const ast::Compound& compound, Place e, const Place* anchor) {
-    if (compound.keys.only) return true;
+  [[gnu::noinline]] bool rest_matches(const ast::Compound& compound, Place e, const Place* anchor) {
     for (const ast::Simple& simple : compound.simples) {
       if (!simple_matches(simple, e, anchor)) return false;
     }
     return true;
   }
 
-  // The simple selectors that are not keys; the keys have been read.
+  // A simple selector that is not a key.
   bool simple_matches(const ast::Simple& simple, Place e, const Place* anchor) {
     switch (simple.index()) {
       case index_of<ast::StructuralClass>:
@@ -219,23 +211,20 @@ class Matcher {
         return nth_matches(*std::get_if<ast::Nth>(&simple), e, anchor);
       case index_of<ast::Logical>: {
         const ast::Logical& s = *std::get_if<ast::Logical>(&simple);
+        const bool any = s.types ? any_type(*s.types, e) : any_matches(s.list, e, anchor);
         switch (s.kind) {
           case ast::Logic::Is:
           case ast::Logic::Where:
-            return any_matches(s.list, e, anchor);
+            return any;
           case ast::Logic::Not:
-            return !any_matches(s.list, e, anchor);
+            return !any;
         }
         return false;
       }
       case index_of<ast::Has>:
         return has_matches(*std::get_if<ast::Has>(&simple), e);
-      case index_of<ast::Nesting>: {
-        const ast::Nesting& s = *std::get_if<ast::Nesting>(&simple);
-        if (s.top_level) return view_.is_root(e);  // `:scope` with no scoping root
-        return std::any_of(s.parents.begin(), s.parents.end(),
-                           [&](const SharedSelector& p) { return p && selector_matches(*p, e); });
-      }
+      case index_of<ast::Nesting>:
+        return nesting_matches(*std::get_if<ast::Nesting>(&simple), e);
       case index_of<ast::Anchor>:
         return anchor != nullptr && e == *anchor;
       case index_of<ast::Type>:
@@ -251,7 +240,19 @@ class Matcher {
     return true;
   }
 
-  bool structural_matches(ast::Structural kind, Place e) const {
+  bool any_type(const std::vector<std::string>& types, Place e) const {
+    const std::string_view name = view_.local_name(e);
+    return std::any_of(types.begin(), types.end(),
+                       [&](const std::string& type) { return walk::same_name(name, type); });
+  }
+
+  [[gnu::noinline]] bool nesting_matches(const ast::Nesting& s, Place e) {
+    if (s.top_level) return view_.is_root(e);  // `:scope` with no scoping root
+    return std::any_of(s.parents.begin(), s.parents.end(),
+                       [&](const SharedSelector& p) { return p && selector_matches(*p, e); });
+  }
+
+  [[gnu::noinline]] bool structural_matches(ast::Structural kind, Place e) const {
     switch (kind) {
       case ast::Structural::Root:
       case ast::Structural::Scope:
@@ -285,7 +286,7 @@ class Matcher {
     return false;
   }
 
-  bool nth_matches(const ast::Nth& n, Place e, const Place* anchor) {
+  [[gnu::noinline]] bool nth_matches(const ast::Nth& n, Place e, const Place* anchor) {
     if (n.has_of && !any_matches(n.of, e, anchor)) return false;
     // Is there an n >= 0 with a*n + b == index? With a <= 0 the index is at most b, so the
     // count stops as soon as it passes b.
@@ -304,7 +305,7 @@ class Matcher {
     return diff / n.a >= 0;
   }
 
-  bool has_matches(const ast::Has& has, Place e) {
+  [[gnu::noinline]] bool has_matches(const ast::Has& has, Place e) {
     const auto key = std::make_tuple(&has, e.node, e.wrapper);
     if (!has_cache_) has_cache_.emplace();
     if (auto it = has_cache_->find(key); it != has_cache_->end()) return it->second;
@@ -369,7 +370,7 @@ class Matcher {
   const Place at{element.node, element.wrapper};
   if (!keys_hold(view, selector.complex.compounds.back().keys, at)) return false;
   Matcher matcher(view);
-  return matcher.subject_matches(selector, at);
+  return matcher.past_keys(selector.complex, at, nullptr);
 }
 
 // matches(selector, element) for an element that carries the keys of the selector's
@@ -377,7 +378,7 @@ class Matcher {
 [[gnu::noinline]] bool matches_past_keys(const Selector& selector, const ElementRef& element) {
   const walk::View view(*element.document, element.source, element.boards);
   Matcher matcher(view);
-  return matcher.subject_matches(selector, Place{element.node, element.wrapper});
+  return matcher.past_keys(selector.complex, Place{element.node, element.wrapper}, nullptr);
 }
 
 }  // namespace

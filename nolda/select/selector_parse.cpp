@@ -47,6 +47,7 @@ struct Failure {
 };
 
 ast::Keys keys_of(const std::vector<ast::Simple>& simples);
+std::optional<std::vector<std::string>> types_of(const ast::ComplexList& list);
 
 class Parser {
  public:
@@ -433,6 +434,7 @@ class Parser {
                                        : ast::Logic::Not;
       auto parsed = list_until(TokenKind::RightParen, inner, false, &logical.list);
       if (!parsed) return std::unexpected(parsed.error());
+      logical.types = types_of(logical.list);
       return ast::Simple{std::move(logical)};
     }
     if (name == "has") {
@@ -591,6 +593,18 @@ ast::Keys keys_of(const std::vector<ast::Simple>& simples) {
   }
   keys.by_attribute = !keys.ids.empty() || !keys.classes.empty() || !keys.attributes.empty();
   return keys;
+}
+
+// The names of a list of type selectors, when it is one.
+std::optional<std::vector<std::string>> types_of(const ast::ComplexList& list) {
+  std::vector<std::string> names;
+  for (const ast::Complex& complex : list) {
+    if (complex.compounds.size() != 1) return std::nullopt;
+    const ast::Keys& keys = complex.compounds.front().keys;
+    if (!keys.only || keys.never || keys.by_attribute || !keys.type) return std::nullopt;
+    names.push_back(*keys.type);
+  }
+  return names;
 }
 
 // ----- specificity -----
