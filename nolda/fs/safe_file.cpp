@@ -296,6 +296,12 @@ FsResult<std::string> read_path(const std::filesystem::path& path, std::uint64_t
   return read_open(file.get(), cap);
 }
 
+FsResult<std::string> read_stream(int fd, std::uint64_t cap) {
+  std::string bytes;
+  NOLDA_TRY_VOID(read_to_end(fd, cap, [&](std::string_view piece) { bytes.append(piece); }));
+  return bytes;
+}
+
 FsResult<Fd> open_path(const std::filesystem::path& path, std::uint64_t cap) {
   if (has_nul(path.native())) return fail(einval());
   struct stat st {};

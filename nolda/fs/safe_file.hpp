@@ -170,6 +170,12 @@ FsResult<std::string> read_beneath(const std::filesystem::path& root, std::strin
 FsResult<std::string> read_path(const std::filesystem::path& path,
                                 std::uint64_t cap = kDefaultReadCap);
 
+// Reads the open descriptor `fd` (a pipe or a terminal as well as a file, such as standard
+// input) from where it stands to its end, refusing it once more than `cap` bytes came ("file
+// is larger than {cap} bytes"), so an endless stream costs at most `cap` bytes. A folder's
+// descriptor fails with EISDIR. The read blocks as long as the stream does.
+FsResult<std::string> read_stream(int fd, std::uint64_t cap = kDefaultReadCap);
+
 // For a caller that reads a file of any size in pieces (a digest): no cap at all.
 inline constexpr std::uint64_t kNoReadCap = std::numeric_limits<std::uint64_t>::max();
 

@@ -374,6 +374,30 @@ TEST(SafeFileRead, RefusesFilesAboveTheCapWithoutReadingThem) {
   EXPECT_EQ(read_beneath(temp.path(), "empty", 0).value(), "");
 }
 
+TEST(SafeFileRead, ReadsStreamsUpToTheCap) {
+  // A pipe holding ten bytes, its writing end closed.
+  const auto pipe_of = [](std::string_view bytes) {
+    int ends[2];
+    EXPECT_EQ(::pipe(ends), 0);
+    EXPECT_EQ(::write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(ends[1]);
+    return Fd(ends[0]);
+  };
+  EXPECT_EQ(read_stream(pipe_of("0123456789").get(), 10).value(), "0123456789");
+  EXPECT_EQ(read_stream(pipe_of("0123456789").get(), 9).error().text,
+            "file is larger than 9 bytes");
+
+  // An endless device ends at the cap.
+  const Fd zero(::open("/dev/zero", O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(zero.valid());
+  EXPECT_EQ(read_stream(zero.get(), 100'000).error().text, "file is larger than 100000 bytes");
+
+  TempFolder temp;
+  auto folder = open_folder_path(temp.path());
+  ASSERT_TRUE(folder.has_value());
+  EXPECT_EQ(read_stream(folder->get()).error().code, EISDIR);
+}
+
 TEST(SafeFileWrite, ReplacesWholeAndKeepsPermissions) {
   TempFolder temp;
   // A new file takes the default permissions.

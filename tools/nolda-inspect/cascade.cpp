@@ -20,13 +20,11 @@
 // --width sets the viewport width that decides `@media` rules (absent: every `@media` rule
 // is undecided). Spans are [start, end] byte offsets (into the page for inline answers,
 // into the stylesheet for rule answers). Exit status 0, or 1 when the node id is not in the
-// page or a stylesheet cannot be read, 2 for a usage error.
+// page, 2 for a usage error or a stylesheet that cannot be read.
 #include "nolda/cascade/cascade.hpp"
 
 #include <charconv>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -102,12 +100,6 @@ struct Sheet {
   std::string text;
 };
 
-std::optional<std::string> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The text of every `<style>` element of the page, in document order.
 std::vector<Sheet> page_styles(const nolda::tree::page::Page& page) {
   std::vector<Sheet> out;
@@ -157,10 +149,10 @@ int run_cascade(std::string_view input, const std::vector<std::string>& args) {
   }
   std::vector<Sheet> sheets;
   for (const std::string& f : files) {
-    std::optional<std::string> text = read_file(f);
+    Got<std::string> text = read_input(f);
     if (!text) {
-      std::fprintf(stderr, "nolda-inspect cascade: cannot read %s\n", f.c_str());
-      return 1;
+      std::fprintf(stderr, "nolda-inspect cascade: %s\n", text.error().sentence.c_str());
+      return 2;
     }
     sheets.push_back(Sheet{f, std::move(*text)});
   }

@@ -71,15 +71,6 @@ json::Value block_value(std::string_view source, const model::Block& b) {
   return out;
 }
 
-json::Value diagnostic_value(const nolda::Diagnostic& d) {
-  json::Value out = json::Value::object();
-  out.set("message", valid_utf8(d.message));
-  out.set("line", d.line ? json::Value(*d.line) : json::Value());
-  out.set("span", span(d.span));
-  out.set("severity", nolda::text::parse::to_wire(d.severity));
-  return out;
-}
-
 int run_css(std::string_view input, const std::vector<std::string>& /*args*/) {
   const nolda::ParseOutcome<Stylesheet> outcome = Stylesheet::parse(input);
   if (!outcome.value) {

@@ -118,15 +118,6 @@ json::Value node_value(const tree::NodeData& n, std::size_t index, std::string_v
   return out;
 }
 
-json::Value diagnostic_value(const nolda::Diagnostic& d) {
-  json::Value out = json::Value::object();
-  out.set("message", text(d.message));
-  out.set("line", d.line ? json::Value(*d.line) : json::Value());
-  out.set("span", span(d.span));
-  out.set("severity", nolda::text::parse::to_wire(d.severity));
-  return out;
-}
-
 json::Value optional_text(const std::optional<std::string>& v) {
   return v ? text(*v) : json::Value();
 }

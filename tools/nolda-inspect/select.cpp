@@ -12,7 +12,18 @@
 // line its elements up with ours. The page tree is matched as written unless `--boards`
 // asks for the board view, where a matched wrapper is listed as its node's index negated
 // minus one (and no start). The exit status is 0 whatever the page and selectors hold.
+//
+// nolda-inspect selector OPERATION SELECTOR: one selector without a page.
+//
+//   parse SELECTOR   {"selector": text, "specificity": [ids, classes, types],
+//                    "pseudoElement": "none", "before", "after" or "other", "state": holds a
+//                    state pseudo-class, "nesting": holds a written `&`, "keys": {"id": text
+//                    or null, "classes": [text], "type": text or null}} (the rightmost
+//                    compound's keys); a selector the parser refuses prints its sentence
+//   strip SELECTOR   {"selector": text, "stripped": the text without the pseudo-classes and
+//                    pseudo-elements matching cannot decide}
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,8 +98,54 @@ int run_select(std::string_view input, const std::vector<std::string>& args) {
   return 0;
 }
 
+const char* to_wire(element::PseudoElement p) {
+  switch (p) {
+    case element::PseudoElement::None:
+      return "none";
+    case element::PseudoElement::Before:
+      return "before";
+    case element::PseudoElement::After:
+      return "after";
+    case element::PseudoElement::Other:
+      return "other";
+  }
+  return "none";
+}
+
+Got<json::Value> parse(const std::vector<std::string>& args) {
+  auto parsed = element::parse_selector(args[0]);
+  if (!parsed) return nolda::fail(refusal(parsed.error()));
+  const element::Selector& selector = **parsed;
+  const element::Specificity s = element::specificity(selector);
+  const element::RightmostKeys keys = element::rightmost_keys(selector);
+  json::Value classes = json::Value::array();
+  for (const std::string& c : keys.classes) classes.push(text_value(c));
+  json::Value key_value = json::Value::object();
+  key_value.set("id", optional_text_value(keys.id));
+  key_value.set("classes", std::move(classes));
+  key_value.set("type", optional_text_value(keys.type));
+  json::Value out = json::Value::object();
+  out.set("selector", text_value(args[0]));
+  out.set("specificity",
+          json::Value::array({json::Value(s.ids), json::Value(s.classes), json::Value(s.types)}));
+  out.set("pseudoElement", to_wire(element::pseudo_element(selector)));
+  out.set("state", element::has_state(selector));
+  out.set("nesting", element::has_nesting(selector));
+  out.set("keys", std::move(key_value));
+  return out;
+}
+
+Got<json::Value> strip(const std::vector<std::string>& args) {
+  json::Value out = json::Value::object();
+  out.set("selector", text_value(args[0]));
+  out.set("stripped", text_value(element::strip_pseudos(args[0])));
+  return out;
+}
+
 [[maybe_unused]] const bool registered =
-    register_subcommand("select", "PAGE [--boards] SELECTOR...", run_select, 1000000);
+    register_subcommand("select", "PAGE [--boards] SELECTOR...", run_select, 1000000) &&
+    register_operation("selector", "parse", "SELECTOR", parse, 1, 1) &&
+    register_operation("selector", "strip", "SELECTOR", strip, 1, 1);
 
 }  // namespace
 }  // namespace nolda_inspect
