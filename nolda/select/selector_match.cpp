@@ -365,7 +365,7 @@ class Matcher {
 };
 
 // matches(selector, element) for an element of its document, through the view.
-[[gnu::noinline]] bool element_matches(const Selector& selector, const ElementRef& element) {
+[[gnu::noinline]] bool view_matches(const Selector& selector, const ElementRef& element) {
   const walk::View view(*element.document, element.source, element.boards);
   const Place at{element.node, element.wrapper};
   if (!keys_hold(view, selector.complex.compounds.back().keys, at)) return false;
@@ -373,41 +373,44 @@ class Matcher {
   return matcher.past_keys(selector.complex, at, nullptr);
 }
 
-// matches(selector, element) for an element that carries the keys of the selector's
-// rightmost compound.
-[[gnu::noinline]] bool matches_past_keys(const Selector& selector, const ElementRef& element) {
-  const walk::View view(*element.document, element.source, element.boards);
-  Matcher matcher(view);
-  return matcher.past_keys(selector.complex, Place{element.node, element.wrapper}, nullptr);
-}
-
-}  // namespace
-
-bool matches(const Selector& selector, const ElementRef& element) {
-  // Most elements a selector is tried on lack one of the keys of its rightmost compound:
-  // they are told here, from the element's own name and attributes, before anything is set
-  // up. Only a wrapper and a `template` element in the board view may show another name
-  // and other attributes than their own; they go the whole way through the view.
-  const tree::Document* document = element.document;
-  if (document == nullptr || element.node >= document->nodes.size()) return false;
-  const tree::NodeData& data = document->nodes[element.node];
-  if (!data.is_element()) return false;
-  const ast::Keys& keys = selector.complex.compounds.back().keys;
-  if (keys.never) return false;
-  if (keys.type &&
-      !walk::View::may_have_local_name(data, element.wrapper, element.boards, *keys.type)) {
-    return false;
-  }
+// matches(selector, element) for an element shown as itself, whose name may be the type of
+// the selector's rightmost compound. Only a wrapper and a `template` element in the board
+// view may show another name and other attributes than their own; they go the whole way
+// through the view.
+[[gnu::noinline]] bool plain_matches(const Selector& selector, const ElementRef& element,
+                                     const tree::NodeData& data) {
   if (element.wrapper || (element.boards && data.name == walk::View::kTemplate)) {
-    return element_matches(selector, element);
+    return view_matches(selector, element);
   }
+  const ast::Compound& subject = selector.complex.compounds.back();
+  const ast::Keys& keys = subject.keys;
+  if (keys.type && !walk::same_name(data.name, *keys.type)) return false;
   if (keys.by_attribute && !attribute_keys_hold(keys, [&](std::string_view name) {
         return walk::View::attribute_of(data, element.source, name);
       })) {
     return false;
   }
   if (keys.only && selector.complex.compounds.size() == 1) return true;
-  return matches_past_keys(selector, element);
+  const walk::View view(*element.document, element.source, element.boards);
+  Matcher matcher(view);
+  return matcher.past_keys(selector.complex, Place{element.node, false}, nullptr);
+}
+
+}  // namespace
+
+bool matches(const Selector& selector, const ElementRef& element) {
+  // Most elements a selector is tried on differ from the type of its rightmost compound:
+  // they are told here, in a few loads and no call, before anything is set up.
+  const tree::Document* document = element.document;
+  if (document == nullptr || element.node >= document->nodes.size()) return false;
+  const tree::NodeData& data = document->nodes[element.node];
+  const ast::Keys& keys = selector.complex.compounds.back().keys;
+  if (!data.is_element() || keys.never) return false;
+  if (keys.type && !element.wrapper && walk::names_differ(data.name, *keys.type) &&
+      !(element.boards && data.name == walk::View::kTemplate)) {
+    return false;
+  }
+  return plain_matches(selector, element, data);
 }
 
 }  // namespace nolda::select::element

@@ -52,11 +52,25 @@ inline bool has_word(std::string_view list, std::string_view word) {
 }
 
 // a == b, for the short names of elements and attributes: most pairs differ in their length
-// or their first byte, which are compared in line.
+// or their first bytes, which are compared in line.
 inline bool same_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  if (a.empty()) return true;
-  return a[0] == b[0] && std::memcmp(a.data() + 1, b.data() + 1, a.size() - 1) == 0;
+  if (a.size() > 8) return std::memcmp(a.data(), b.data(), a.size()) == 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+// Whether two names certainly differ, told without a call: in their length, or in their
+// bytes when they are short; long names of one length may differ or not.
+inline bool names_differ(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return true;
+  if (a.size() > 8) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return true;
+  }
+  return false;
 }
 
 class View {
@@ -86,17 +100,17 @@ class View {
 
   // Whether the element `node` sits inside a wrapper in the board view (in either view).
   bool wrapped(tree::NodeIndex node) const {
-    // An artboard's parent is the content root and a design-space item's grandparent is:
-    // most elements are told apart by these two loads.
-    const std::optional<tree::NodeIndex>& parent = data(node).parent;
-    if (!parent) return false;
+    // An artboard is a child of the content root with an attribute, and a design-space item
+    // a child of a `template` that is one: most elements are told apart by a few loads.
+    // (The content root is no child of itself, so it is never a design-space template.)
+    const tree::NodeData& d = data(node);
+    if (!d.parent || *d.parent >= size_) return false;
     const tree::NodeIndex root = document_->content_root;
-    if (*parent != root) {
-      if (*parent >= size_) return false;
-      const std::optional<tree::NodeIndex>& grandparent = data(*parent).parent;
-      if (!grandparent || *grandparent != root) return false;
+    if (*d.parent == root) {
+      return !d.attributes.empty() && page::artboard::is_top_level_artboard(*document_, node);
     }
-    return page::artboard::is_top_level_artboard(*document_, node) ||
+    const tree::NodeData& parent = data(*d.parent);
+    return parent.parent && *parent.parent == root && same_name(parent.name, kTemplate) &&
            page::design_space::is_direct_item(*document_, node);
   }
 
@@ -131,14 +145,6 @@ class View {
       return element::NoldaSelectors::kDesignSpaceName;
     }
     return name;
-  }
-
-  // Whether an element (`data`, shown as its wrapper or not) may have the local name `name`
-  // in a view: false only when it has not. Reads no other node: only a wrapper and a
-  // `template` element may show another name than their own.
-  static bool may_have_local_name(const tree::NodeData& data, bool wrapper, bool boards,
-                                  std::string_view name) {
-    return wrapper || same_name(data.name, name) || (boards && data.name == kTemplate);
   }
 
   // local_name(e) == name, the name compared first.
