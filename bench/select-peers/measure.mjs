@@ -21,18 +21,20 @@
 // decoded, names lower-cased). htmlparser2 builds its tree in its own way, so its element
 // count differs a little from ours; rates are tests per second, not pages per second.
 //
-// Usage: node measure.mjs [--corpus DIR] [--seconds S] [--rounds N] [--json]
+// Usage: node measure.mjs [--corpus DIR] [--seconds S] [--rounds N] [--json] [--out FILE]
 //                         [--ours SELECT_BENCH_JSON]
 //   --corpus  folder of .html files (default: ../shared/corpus/html-real from the repository
 //             root, or $NOLDA_CORPUS_DIR/html-real)
 //   --seconds CPU time of one round per set and configuration (default 2)
 //   --rounds  rounds per set and configuration; the median is reported (default 5)
 //   --json    print one JSON object instead of the table
+//   --out     also write that JSON object to FILE (the side-by-side script collects the
+//             ratios of several runs this way)
 //   --ours    Google Benchmark JSON output of select_bench; adds our figures and the ratios
 //             ours / css-select (medians when select_bench ran with repetitions), and checks
 //             that select_bench used the same selectors
 
-import { readFileSync, readdirSync } from 'node:fs';
+import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { compile } from 'css-select';
@@ -81,7 +83,14 @@ const OPTIONS = { xmlMode: false };
 function parse_args(argv) {
   const repo = resolve(here, '..', '..');
   const corpus_root = process.env.NOLDA_CORPUS_DIR ?? join(repo, '..', 'shared', 'corpus');
-  const opts = { corpus: join(corpus_root, 'html-real'), seconds: 2, rounds: 5, json: false, ours: null };
+  const opts = {
+    corpus: join(corpus_root, 'html-real'),
+    seconds: 2,
+    rounds: 5,
+    json: false,
+    out: null,
+    ours: null,
+  };
   for (let i = 0; i < argv.length; ++i) {
     const a = argv[i];
     const value = () => {
@@ -92,6 +101,7 @@ function parse_args(argv) {
     else if (a === '--seconds') opts.seconds = Number(value());
     else if (a === '--rounds') opts.rounds = Math.trunc(Number(value()));
     else if (a === '--json') opts.json = true;
+    else if (a === '--out') opts.out = value();
     else if (a === '--ours') opts.ours = value();
     else fail(`unknown argument ${a}`);
   }
@@ -243,29 +253,30 @@ for (const [set, selectors] of Object.entries(SETS)) {
 const version = installed_version('css-select');
 const parser_version = installed_version('htmlparser2');
 const M = 1e6;
+const report = {
+  corpus: corpus.dir,
+  pages: corpus.pages.length,
+  elements: corpus.elements,
+  node: process.version,
+  css_select: version,
+  htmlparser2: parser_version,
+  seconds: opts.seconds,
+  rounds: opts.rounds,
+  css_select_tests_per_second: results,
+};
+if (ours) {
+  report.ours_tests_per_second = Object.fromEntries(
+    Object.entries(ours).map(([name, o]) => [name, o.tests_per_second]),
+  );
+  report.ratios = Object.fromEntries(
+    Object.entries(ours).map(([name, o]) => [
+      `${name} / css-select ${OURS[name]}`,
+      o.tests_per_second / results[OURS[name]].best,
+    ]),
+  );
+}
+if (opts.out) writeFileSync(opts.out, JSON.stringify(report, null, 2) + '\n');
 if (opts.json) {
-  const report = {
-    corpus: corpus.dir,
-    pages: corpus.pages.length,
-    elements: corpus.elements,
-    node: process.version,
-    css_select: version,
-    htmlparser2: parser_version,
-    seconds: opts.seconds,
-    rounds: opts.rounds,
-    css_select_tests_per_second: results,
-  };
-  if (ours) {
-    report.ours_tests_per_second = Object.fromEntries(
-      Object.entries(ours).map(([name, o]) => [name, o.tests_per_second]),
-    );
-    report.ratios = Object.fromEntries(
-      Object.entries(ours).map(([name, o]) => [
-        `${name} / css-select ${OURS[name]}`,
-        o.tests_per_second / results[OURS[name]].best,
-      ]),
-    );
-  }
   console.log(JSON.stringify(report, null, 2));
 } else {
   const our_elements = ours ? Object.values(ours)[0].elements : undefined;
