@@ -404,6 +404,7 @@ bool matches(const Selector& selector, const ElementRef& element) {
   const tree::Document* document = element.document;
   if (document == nullptr || element.node >= document->nodes.size()) return false;
   const tree::NodeData& data = document->nodes[element.node];
+  walk::View::prefetch_links(data);
   const ast::Keys& keys = selector.complex.compounds.back().keys;
   if (!data.is_element() || keys.never) return false;
   if (keys.type && !element.wrapper && walk::names_differ(data.name, *keys.type) &&

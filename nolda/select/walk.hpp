@@ -147,6 +147,14 @@ class View {
     return name;
   }
 
+  // Asks for the parts of an element's record that hold its parent and sibling links, which
+  // lie apart from its kind and name: a selector's walk leaves the element through them,
+  // and they arrive while its keys are compared.
+  static void prefetch_links(const tree::NodeData& data) {
+    __builtin_prefetch(&data.parent);
+    __builtin_prefetch(&data.prev_sibling);
+  }
+
   // local_name(e) == name, the name compared first.
   bool has_local_name(Place e, std::string_view name) const {
     if (e.wrapper) return name == element::NoldaSelectors::kWrapperName;
