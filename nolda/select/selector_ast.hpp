@@ -121,8 +121,9 @@ using Simple = std::variant<Type, Universal, Id, Class, Attr, StructuralClass, S
                             Has, Nesting, PseudoElem, Anchor>;
 
 // What a compound asks of an element's name and attributes (its type, id, class and
-// attribute selectors), copied out of its simple selectors by the parser and read before
-// them: most elements a compound is tried on fail here, at the cost of a comparison or two.
+// attribute selectors), moved out of its simple selectors by the parser and read before
+// the others: most elements a compound is tried on fail here, at the cost of a comparison
+// or two.
 struct Keys {
   bool never =
       false;          // holds a simple selector no element matches: `|E`, a state, a pseudo-element
@@ -135,7 +136,7 @@ struct Keys {
 };
 
 struct Compound {
-  std::vector<Simple> simples;
+  std::vector<Simple> simples;  // all but the keys (and universal selectors), in order
   Keys keys;
 };
 

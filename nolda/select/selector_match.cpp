@@ -12,7 +12,7 @@
 // `:has()` searches the subtree (or later siblings) of its element; its answers are
 // remembered per call, so nested uses of it stay polynomial.
 //
-// Each compound's type, ids and classes (its keys, which the parser copies out) are read
+// Each compound's type, ids and classes (its keys, which the parser moves out) are read
 // before its other simple selectors, and the rightmost compound's before a matcher is even
 // set up: most elements a selector is tried on fail there, in a few comparisons.
 #include <algorithm>
@@ -234,7 +234,8 @@ class Matcher {
       case index_of<ast::Attr>:
       case index_of<ast::State>:
       case index_of<ast::PseudoElem>:
-        // The keys, and what never matches (a state, a pseudo-element), which they tell.
+        // The keys, which are no longer among a compound's simple selectors, and what never
+        // matches (a state, a pseudo-element), which they tell.
         return true;
     }
     return true;

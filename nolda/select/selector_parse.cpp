@@ -46,7 +46,7 @@ struct Failure {
   std::string message;
 };
 
-ast::Keys keys_of(const std::vector<ast::Simple>& simples);
+ast::Keys keys_of(std::vector<ast::Simple>& simples);
 std::optional<std::vector<std::string>> types_of(const ast::ComplexList& list);
 
 class Parser {
@@ -569,28 +569,32 @@ class Parser {
   std::size_t nesting_marks_ = 0;
 };
 
-// The keys of a compound's simple selectors.
-ast::Keys keys_of(const std::vector<ast::Simple>& simples) {
+// The keys of a compound's simple selectors, moved out of them: `simples` keeps the others,
+// in their order. A universal selector is dropped once read.
+ast::Keys keys_of(std::vector<ast::Simple>& simples) {
   ast::Keys keys;
-  keys.only = true;
-  for (const ast::Simple& simple : simples) {
-    if (const auto* t = std::get_if<ast::Type>(&simple)) {
-      keys.type = t->name;
+  std::size_t kept = 0;
+  for (ast::Simple& simple : simples) {
+    if (auto* t = std::get_if<ast::Type>(&simple)) {
+      keys.type = std::move(t->name);
       keys.never = keys.never || t->no_namespace;
     } else if (const auto* u = std::get_if<ast::Universal>(&simple)) {
       keys.never = keys.never || u->no_namespace;
-    } else if (const auto* id = std::get_if<ast::Id>(&simple)) {
-      keys.ids.push_back(id->name);
-    } else if (const auto* c = std::get_if<ast::Class>(&simple)) {
-      keys.classes.push_back(c->name);
-    } else if (const auto* a = std::get_if<ast::Attr>(&simple)) {
-      keys.attributes.push_back(*a);
+    } else if (auto* id = std::get_if<ast::Id>(&simple)) {
+      keys.ids.push_back(std::move(id->name));
+    } else if (auto* c = std::get_if<ast::Class>(&simple)) {
+      keys.classes.push_back(std::move(c->name));
+    } else if (auto* a = std::get_if<ast::Attr>(&simple)) {
+      keys.attributes.push_back(std::move(*a));
     } else {
-      keys.only = false;
       keys.never = keys.never || std::holds_alternative<ast::State>(simple) ||
                    std::holds_alternative<ast::PseudoElem>(simple);
+      if (&simples[kept] != &simple) simples[kept] = std::move(simple);
+      ++kept;
     }
   }
+  simples.erase(simples.begin() + static_cast<std::ptrdiff_t>(kept), simples.end());
+  keys.only = simples.empty();
   keys.by_attribute = !keys.ids.empty() || !keys.classes.empty() || !keys.attributes.empty();
   return keys;
 }
@@ -614,6 +618,12 @@ Specificity of_list(const ast::ComplexList& list);
 Specificity of_complex(const ast::Complex& complex) {
   Specificity total;
   for (const ast::Compound& compound : complex.compounds) {
+    // The type, ids, classes and attribute selectors are in the keys.
+    const ast::Keys& keys = compound.keys;
+    total = add(
+        total, Specificity{static_cast<std::uint32_t>(keys.ids.size()),
+                           static_cast<std::uint32_t>(keys.classes.size() + keys.attributes.size()),
+                           keys.type ? 1u : 0u});
     for (const ast::Simple& simple : compound.simples) {
       const Specificity s = std::visit(
           [](const auto& v) -> Specificity {
