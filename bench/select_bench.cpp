@@ -22,12 +22,24 @@ namespace {
 
 namespace element = nolda::select::element;
 
-const std::vector<nolda::tree::page::Page>& pages() {
-  static const std::vector<nolda::tree::page::Page> out = [] {
-    std::vector<nolda::tree::page::Page> read;
+// A page of the corpus and its elements, listed in document order before any timing (as
+// the peer of the side-by-side script lists its own): the timed loops count matching, not
+// the walk over text and comment nodes.
+struct ReadPage {
+  nolda::tree::page::Page page;
+  std::vector<nolda::tree::NodeIndex> elements;
+};
+
+const std::vector<ReadPage>& pages() {
+  static const std::vector<ReadPage> out = [] {
+    std::vector<ReadPage> read;
     for (std::string& text : nolda_bench::read_corpus_folder("html-real", ".html")) {
       auto parsed = nolda::tree::page::Page::parse(std::move(text));
-      if (parsed.value) read.push_back(std::move(*parsed.value));
+      if (!parsed.value) continue;
+      ReadPage& r = read.emplace_back(ReadPage{std::move(*parsed.value), {}});
+      for (nolda::tree::NodeIndex i = 0; i < r.page.document.size(); ++i) {
+        if (r.page.document.nodes[i].is_element()) r.elements.push_back(i);
+      }
     }
     return read;
   }();
@@ -67,16 +79,17 @@ void match_all(benchmark::State& state, const std::vector<element::SharedSelecto
                bool boards) {
   std::int64_t elements = 0;
   for (auto _ : state) {
-    for (const nolda::tree::page::Page& page : pages()) {
-      for (nolda::tree::NodeIndex i = 0; i < page.document.size(); ++i) {
-        if (!page.document.nodes[i].is_element()) continue;
-        const element::ElementRef e{&page.document, i, page.source, boards};
+    for (const ReadPage& r : pages()) {
+      for (const nolda::tree::NodeIndex i : r.elements) {
+        const element::ElementRef e{&r.page.document, i, r.page.source, boards};
         for (const auto& s : selectors) benchmark::DoNotOptimize(element::matches(*s, e));
-        ++elements;
       }
+      elements += static_cast<std::int64_t>(r.elements.size());
     }
   }
   state.SetItemsProcessed(elements * static_cast<std::int64_t>(selectors.size()));
+  state.counters["elements"] = static_cast<double>(elements) /
+                               static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
 }
 
 void BM_MatchSimple(benchmark::State& state) { match_all(state, parse_all(kSimple), false); }
@@ -87,6 +100,17 @@ BENCHMARK(BM_MatchSimpleBoards)->Unit(benchmark::kMillisecond);
 
 void BM_MatchHas(benchmark::State& state) { match_all(state, parse_all(kHas), false); }
 BENCHMARK(BM_MatchHas)->Unit(benchmark::kMillisecond);
+
+// Each selector of the simple set alone (range(0)), without and with the board view
+// (range(1)): which of them cost the most.
+void BM_EachSimple(benchmark::State& state) {
+  std::vector<element::SharedSelector> one{*element::parse_selector(kSimple[state.range(0)])};
+  state.SetLabel(kSimple[state.range(0)]);
+  match_all(state, one, state.range(1) != 0);
+}
+BENCHMARK(BM_EachSimple)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, std::size(kSimple) - 1, 1), {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ParseSelectors(benchmark::State& state) {
   for (auto _ : state) {
@@ -114,6 +138,25 @@ void BM_DeepDescendantChain(benchmark::State& state) {
 }
 BENCHMARK(BM_DeepDescendantChain)->RangeMultiplier(4)->Range(16, 4096)->Complexity();
 
+// The selectors of a set, one a line, for the report's context: the side-by-side script
+// checks that its peer ran the same ones.
+std::string lines_of(const auto& texts) {
+  std::string out;
+  for (const char* t : texts) {
+    if (!out.empty()) out += '\n';
+    out += t;
+  }
+  return out;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::AddCustomContext("selectors_simple", lines_of(kSimple));
+  benchmark::AddCustomContext("selectors_has", lines_of(kHas));
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -92,6 +93,9 @@ enum class Logic : std::uint8_t { Is, Where, Not };
 struct Logical {
   Logic kind = Logic::Is;
   ComplexList list;
+  // Set when every selector of the list is one type selector (`:is(h1, h2, h3)`): their
+  // names, which the element's local name is compared with in one go.
+  std::optional<std::vector<std::string>> types;
 };
 
 // `:has()`: each argument is a relative selector beginning with an `Anchor` compound.
@@ -116,8 +120,24 @@ struct Anchor {};
 using Simple = std::variant<Type, Universal, Id, Class, Attr, StructuralClass, State, Nth, Logical,
                             Has, Nesting, PseudoElem, Anchor>;
 
+// What a compound asks of an element's name and attributes (its type, id, class and
+// attribute selectors), moved out of its simple selectors by the parser and read before
+// the others: most elements a compound is tried on fail here, at the cost of a comparison
+// or two.
+struct Keys {
+  bool never =
+      false;          // holds a simple selector no element matches: `|E`, a state, a pseudo-element
+  bool only = false;  // holds nothing else (but universal selectors): the keys decide
+  bool by_attribute = false;        // ids, classes or attribute selectors
+  std::optional<std::string> type;  // `E`, in ASCII lower case
+  std::vector<std::string> ids;
+  std::vector<std::string> classes;
+  std::vector<Attr> attributes;
+};
+
 struct Compound {
-  std::vector<Simple> simples;
+  std::vector<Simple> simples;  // all but the keys (and universal selectors), in order
+  Keys keys;
 };
 
 struct Complex {

@@ -46,6 +46,9 @@ struct Failure {
   std::string message;
 };
 
+ast::Keys keys_of(std::vector<ast::Simple>& simples);
+std::optional<std::vector<std::string>> types_of(const ast::ComplexList& list);
+
 class Parser {
  public:
   Parser(std::string_view text, const std::span<const SharedSelector>* parents)
@@ -258,6 +261,7 @@ class Parser {
       }
     }
     if (compound.simples.empty()) return unexpected(peek());
+    compound.keys = keys_of(compound.simples);
     return compound;
   }
 
@@ -430,6 +434,7 @@ class Parser {
                                        : ast::Logic::Not;
       auto parsed = list_until(TokenKind::RightParen, inner, false, &logical.list);
       if (!parsed) return std::unexpected(parsed.error());
+      logical.types = types_of(logical.list);
       return ast::Simple{std::move(logical)};
     }
     if (name == "has") {
@@ -564,6 +569,48 @@ class Parser {
   std::size_t nesting_marks_ = 0;
 };
 
+// The keys of a compound's simple selectors, moved out of them: `simples` keeps the others,
+// in their order. A universal selector is dropped once read.
+ast::Keys keys_of(std::vector<ast::Simple>& simples) {
+  ast::Keys keys;
+  std::size_t kept = 0;
+  for (ast::Simple& simple : simples) {
+    if (auto* t = std::get_if<ast::Type>(&simple)) {
+      keys.type = std::move(t->name);
+      keys.never = keys.never || t->no_namespace;
+    } else if (const auto* u = std::get_if<ast::Universal>(&simple)) {
+      keys.never = keys.never || u->no_namespace;
+    } else if (auto* id = std::get_if<ast::Id>(&simple)) {
+      keys.ids.push_back(std::move(id->name));
+    } else if (auto* c = std::get_if<ast::Class>(&simple)) {
+      keys.classes.push_back(std::move(c->name));
+    } else if (auto* a = std::get_if<ast::Attr>(&simple)) {
+      keys.attributes.push_back(std::move(*a));
+    } else {
+      keys.never = keys.never || std::holds_alternative<ast::State>(simple) ||
+                   std::holds_alternative<ast::PseudoElem>(simple);
+      if (&simples[kept] != &simple) simples[kept] = std::move(simple);
+      ++kept;
+    }
+  }
+  simples.erase(simples.begin() + static_cast<std::ptrdiff_t>(kept), simples.end());
+  keys.only = simples.empty();
+  keys.by_attribute = !keys.ids.empty() || !keys.classes.empty() || !keys.attributes.empty();
+  return keys;
+}
+
+// The names of a list of type selectors, when it is one.
+std::optional<std::vector<std::string>> types_of(const ast::ComplexList& list) {
+  std::vector<std::string> names;
+  for (const ast::Complex& complex : list) {
+    if (complex.compounds.size() != 1) return std::nullopt;
+    const ast::Keys& keys = complex.compounds.front().keys;
+    if (!keys.only || keys.never || keys.by_attribute || !keys.type) return std::nullopt;
+    names.push_back(*keys.type);
+  }
+  return names;
+}
+
 // ----- specificity -----
 
 Specificity of_list(const ast::ComplexList& list);
@@ -571,6 +618,12 @@ Specificity of_list(const ast::ComplexList& list);
 Specificity of_complex(const ast::Complex& complex) {
   Specificity total;
   for (const ast::Compound& compound : complex.compounds) {
+    // The type, ids, classes and attribute selectors are in the keys.
+    const ast::Keys& keys = compound.keys;
+    total = add(
+        total, Specificity{static_cast<std::uint32_t>(keys.ids.size()),
+                           static_cast<std::uint32_t>(keys.classes.size() + keys.attributes.size()),
+                           keys.type ? 1u : 0u});
     for (const ast::Simple& simple : compound.simples) {
       const Specificity s = std::visit(
           [](const auto& v) -> Specificity {
