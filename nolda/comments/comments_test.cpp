@@ -171,6 +171,16 @@ TEST(Comments, AbsentAndNullKeysTakeTheirDefaults) {
   EXPECT_EQ(bare->threads.at("t").anchor.node_id, std::nullopt);
   EXPECT_EQ(parse_document(R"( {"version":4294967295} )").value(),
             (CommentDocument{4294967295u, {}, {}}));
+
+  // The smaller records also read from an array of all their values in order; the
+  // document, a thread and a message only from an object.
+  auto arrays = parse_document(
+      R"({"version":1,"threads":{"t":{"anchor":[null,0.5,1,[1,-2],null,["p",null,[],null]],)"
+      R"("createdAt":"c","link":["L","T"]}}})");
+  ASSERT_TRUE(arrays.has_value()) << arrays.error().to_string();
+  EXPECT_EQ(arrays->threads.at("t").anchor,
+            (CommentAnchor{std::nullopt, 0.5, 1, {1, -2}, std::nullopt, AnchorNode{"p"}}));
+  EXPECT_EQ(arrays->threads.at("t").link, (ThreadLink{"L", "T"}));
 }
 
 TEST(Comments, RepeatedIdsAndKeptKeysTakeTheLaterEntry) {
