@@ -29,11 +29,14 @@
 //   }
 //
 // Key rules. Keys are matched exactly. Unknown keys are skipped, unless the record says
-// `.deny_unknown_fields()`. A key given twice for one field (or a field and its alias)
-// is "duplicate field `x`". After the object, the first absent field in declaration
-// order that is neither optional nor defaulted is "missing field `x`". A record also
-// reads from an array holding its fields in order (defaulted fields may be left off
-// the end). Integers are checked against their C++ type; floats read any number.
+// `.deny_unknown_fields()`, or kept with their values when it says `.keep_unknown(&T::rest)`
+// (a `RestMap` member: an unknown key given twice keeps its later value, and the kept keys
+// are written after the record's own). A key given twice for one field (or a field and
+// its alias) is "duplicate field `x`". After the object, the first absent field in
+// declaration order that is neither optional nor defaulted is "missing field `x`". A
+// record that keeps no unknown keys also reads from an array holding its fields in order
+// (defaulted fields may be left off the end). Integers are checked against their C++
+// type; floats read any number.
 //
 // Failures are worded as serde_json words them: "invalid type: string \"abc\", expected
 // u32", "invalid value: integer `-1`, expected u32", "unknown variant `x`, expected one
@@ -126,16 +129,28 @@ constexpr Field<T, M> field(std::string_view name, M T::*member) {
   return Field<T, M>{name, member, IsOptional<M>::value ? Absent::None : Absent::Required};
 }
 
+// The keys a record does not name, with their values, in the byte order of the keys.
+using RestMap = std::map<std::string, Value>;
+
 template <class T, class... F>
 struct RecordDesc {
   std::string_view name;
   std::tuple<F...> fields;
   bool deny_unknown = false;
+  RestMap T::*rest = nullptr;
 
   // Unknown keys fail with "unknown field `x`, expected ..." instead of being skipped.
   constexpr RecordDesc deny_unknown_fields() const {
     RecordDesc d = *this;
     d.deny_unknown = true;
+    return d;
+  }
+  // Unknown keys are kept in `member` instead of being skipped, so that a record read and
+  // written back loses nothing it did not understand. The array form is then refused: the
+  // kept keys need names.
+  constexpr RecordDesc keep_unknown(RestMap T::*member) const {
+    RecordDesc d = *this;
+    d.rest = member;
     return d;
   }
 };
@@ -727,6 +742,9 @@ struct Codec<T> {
   template <class Src>
   static bool decode(Src& src, T& out) {
     const Desc d = json_record(Of<T>{});
+    if (d.rest != nullptr)
+      return src.map(detail::Expect{"struct ", d.name},
+                     [&](auto& map) { return visit_map(d, map, out); });
     return src.structure(
         detail::Expect{"struct ", d.name}, [&](auto& map) { return visit_map(d, map, out); },
         [&](auto& seq) { return visit_seq(d, seq, out, Indices{}); });
@@ -740,6 +758,8 @@ struct Codec<T> {
   static void encode_into(const T& v, Object& out) {
     const Desc d = json_record(Of<T>{});
     std::apply([&](const auto&... f) { (encode_field(f, v, out), ...); }, d.fields);
+    if (d.rest != nullptr)
+      for (const auto& [key, item] : v.*(d.rest)) out.set(key, item);
   }
 
  private:
@@ -798,6 +818,7 @@ struct Codec<T> {
   template <class Map>
   static bool visit_map(const Desc& d, Map& map, T& out) {
     std::array<bool, N> filled{};
+    if (d.rest != nullptr) (out.*(d.rest)).clear();
     std::string_view key;
     for (;;) {
       detail::Next n = map.next_key(key);
@@ -805,6 +826,13 @@ struct Codec<T> {
       if (n == detail::Next::End) break;
       std::size_t index = find_field(d, key);
       if (index == N) {
+        if (d.rest != nullptr) {
+          std::string kept(key);  // the key's view ends when its value is read
+          Value item;
+          if (!map.value([&](auto& s) { return s.any(item); })) return false;
+          (out.*(d.rest)).insert_or_assign(std::move(kept), std::move(item));
+          continue;
+        }
         if (d.deny_unknown) {
           auto list = names(d);
           return map.fail(detail::unknown_field(key, list));

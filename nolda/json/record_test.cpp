@@ -118,6 +118,18 @@ auto json_record(Of<CreatePage>) {
 struct Empty {};
 auto json_record(Of<Empty>) { return record<Empty>("Empty"); }
 
+// Keys it does not name are kept, with their values, and written after its own.
+struct Note {
+  std::string text;
+  bool done = false;
+  RestMap rest;
+  bool operator==(const Note&) const = default;
+};
+auto json_record(Of<Note>) {
+  return record<Note>("Note", field("text", &Note::text), field("done", &Note::done).or_default())
+      .keep_unknown(&Note::rest);
+}
+
 }  // namespace example
 
 namespace {
@@ -299,6 +311,41 @@ TEST(JsonRecord, UnknownKeysSkippedOrRefused) {
   ASSERT_TRUE(ok.has_value());
   EXPECT_EQ(ok->b, 0);
   EXPECT_EQ(*to_compact(to_value(*ok)), R"({"a":"x","b":0,"c":null})");
+}
+
+TEST(JsonRecord, UnknownKeysKeptInTheRestMap) {
+  // The later of a repeated unknown key wins; values keep their own key order.
+  std::string_view text =
+      R"({"z":{"b":1,"a":[2]},"text":"t","y":null,"z":{"d":{},"c":"x"},"done":true})";
+  for (const bool from_tree : {false, true}) {
+    SCOPED_TRACE(from_tree ? "from a value" : "from text");
+    auto note =
+        from_tree ? from_value<example::Note>(*parse(text)) : from_text<example::Note>(text);
+    ASSERT_TRUE(note.has_value()) << note.error().to_string();
+    EXPECT_EQ(note->text, "t");
+    EXPECT_TRUE(note->done);
+    ASSERT_EQ(note->rest.size(), 2u);
+    EXPECT_EQ(*to_compact(note->rest.at("z")), R"({"d":{},"c":"x"})");
+    EXPECT_TRUE(note->rest.at("y").is_null());
+    EXPECT_EQ(*to_compact(to_value(*note)),
+              R"({"text":"t","done":true,"y":null,"z":{"d":{},"c":"x"}})");
+  }
+  EXPECT_EQ(text_failure<example::Note>(R"({"text":"a","x":1,"text":"b"})"),
+            "duplicate field `text` at line 1 column 24");
+  EXPECT_EQ(text_failure<example::Note>(R"({"x":1})"), "missing field `text` at line 1 column 7");
+  EXPECT_EQ(text_failure<example::Note>(R"({"text":"a","x":[1,}})"),
+            "expected value at line 1 column 20");
+  EXPECT_EQ(text_failure<example::Note>(R"(["a",true])"),
+            "invalid type: sequence, expected struct Note at line 1 column 0");
+  EXPECT_EQ(value_failure<example::Note>(R"(["a",true])"),
+            "invalid type: sequence, expected struct Note");
+  // What a record kept from one object does not linger into the next read.
+  example::Note reused{"a", false, {{"old", Value(1)}}};
+  detail::Failure failure;
+  const Value fresh = *parse(R"({"text":"b"})");
+  detail::ValueSource source(fresh, failure);
+  ASSERT_TRUE(Codec<example::Note>::decode(source, reused));
+  EXPECT_TRUE(reused.rest.empty());
 }
 
 TEST(JsonRecord, AnAliasFillsTheSameField) {

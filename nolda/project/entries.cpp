@@ -8,10 +8,13 @@
 #include <array>
 #include <atomic>
 #include <exception>
+#include <set>
 #include <thread>
 
 #include "nolda/animation/animation.hpp"
 #include "nolda/animation/takes.hpp"
+#include "nolda/comments/attachments.hpp"
+#include "nolda/comments/comments.hpp"
 #include "nolda/core/utf8.hpp"
 #include "nolda/hash/hash.hpp"
 #include "nolda/map/read.hpp"
@@ -497,24 +500,24 @@ Result<Scanned, ProjectError> scan_entries_with(const std::filesystem::path& roo
 
 std::vector<std::string> comment_pages_for(const std::filesystem::path& root,
                                            std::string_view rest) {
-  (void)root;
   if ((rest.size() > 11 && rest.starts_with("attachments/")) ||
       (rest.size() > 8 && rest.starts_with("drawings/"))) {
-    return {};  // the comment documents that name attachments are read by the comments module
+    // A stored file concerns the pages whose documents name it; a document that cannot be
+    // read names nothing.
+    std::vector<std::string> pages;
+    for (std::string& page : comments::attachments::page_paths_in(root)) {
+      auto document = comments::read_page(root, page);
+      if (!document) continue;
+      std::set<std::string> references;
+      comments::attachments::collect_references(*document, references);
+      if (references.contains(std::string(rest))) pages.push_back(std::move(page));
+    }
+    return pages;
   }
   if (!rest.ends_with(".json")) return {};
   const std::string_view stem = rest.substr(0, rest.size() - 5);
   if (stem.find('/') != std::string_view::npos) return {};
-  std::string page;
-  for (std::size_t i = 0; i < stem.size(); ++i) {
-    if (stem[i] == '_' && i + 1 < stem.size() && stem[i + 1] == '_') {
-      page += '/';
-      ++i;
-    } else {
-      page += stem[i];
-    }
-  }
-  return {std::move(page)};
+  return {comments::page_of_stem(stem)};
 }
 
 std::size_t worker_count(std::size_t count) {

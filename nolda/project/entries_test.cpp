@@ -83,5 +83,53 @@ TEST(ProjectEntries, StampOfWalkedItems) {
   EXPECT_FALSE(stamp_of(stale).value.has_value());
 }
 
+// A comment document with one thread whose messages carry `messages` (the inside of the
+// `messages` object).
+std::string comment_document(std::string_view messages) {
+  return R"({"version":1,"threads":{"t":{"anchor":{"fx":0,"fy":0,"fallback":{"x":0,"y":0}},)"
+         R"("createdAt":"c","messages":{)" +
+         std::string(messages) + "}}}}";
+}
+
+TEST(ProjectEntries, CommentPagesForAChangedFile) {
+  test_support::TempFolder dir;
+  const std::string_view author = R"("at":"a","body":"b","author":{"kind":"human","name":"n"})";
+  const auto message = [&](std::string_view id, std::string_view keys) {
+    return fmt::format(R"("{}":{{{},{}}})", id, author, keys);
+  };
+  dir.make_file(".nolda/comments/pages__a.html.json",
+                comment_document(message("m1", R"("attachments":["attachments/p.png"])")));
+  dir.make_file(".nolda/comments/pages__b__c.html.json",
+                comment_document(message("m1", R"("attachments":[])") + "," +
+                                 message("m2", R"("attachments":["attachments/p.png"],)"
+                                               R"("drawing":"drawings/m.json")")));
+  // Named only among the keys the reader does not know: no reference.
+  dir.make_file(".nolda/comments/index.html.json",
+                comment_document(message("m1", R"("note":"attachments/q.png")")));
+  // Documents that cannot be read name nothing.
+  dir.make_file(".nolda/comments/pages__bad.html.json",
+                comment_document(message("m1", R"("attachments":["attachments/p.png"],"at":"")")));
+  dir.make_link(".nolda/comments/pages__link.html.json", "pages__a.html.json");
+  dir.make_file(".nolda/comments/attachments/p.png", "png");
+
+  const struct {
+    std::string_view rest;
+    std::vector<std::string> pages;
+  } cases[] = {
+      {"attachments/p.png", {"pages/a.html", "pages/b/c.html"}},
+      {"drawings/m.json", {"pages/b/c.html"}},
+      {"attachments/q.png", {}},
+      {"drawings/pages__a.html.json", {}},
+      {"pages__b__c.html.json", {"pages/b/c.html"}},
+      {"pages__missing.html.json", {"pages/missing.html"}},
+      {"sub/x.json", {}},
+      {"notes.txt", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rest);
+    EXPECT_EQ(comment_pages_for(dir.path(), c.rest), c.pages);
+  }
+}
+
 }  // namespace
 }  // namespace nolda::project::entries

@@ -94,6 +94,15 @@ TEST(ProjectReconcile, EachPathIsClassifiedOnce) {
       {"comment document", none, ".nolda/comments/pages__a__b.html.json",
        "CommentsChanged(pages/a/b.html)"},
       {"comment subfolder", none, ".nolda/comments/sub/x.json", "CommentsChanged()"},
+      {"comment picture",
+       [](const auto& dir) {
+         dir.make_file(
+             ".nolda/comments/pages__a.html.json",
+             R"({"version":1,"threads":{"t":{"anchor":{"fx":0,"fy":0,"fallback":{"x":0,"y":0}},)"
+             R"("createdAt":"c","messages":{"m":{"at":"a","body":"","author":{"kind":"agent",)"
+             R"("name":"n"},"attachments":["attachments/p.png"]}}}}})");
+       },
+       ".nolda/comments/attachments/p.png", "CommentsChanged(pages/a.html)"},
       {"doc templates", none, "templates/docs/a.html", "DocTemplatesChanged"},
       {"prototype script", none, "scripts/run.js", "PrototypeScriptChanged"},
       {"composition script", none, "animations/fx.mjs", "AnimationScriptChanged"},
