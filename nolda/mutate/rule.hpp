@@ -11,9 +11,9 @@
 namespace nolda::mutate::rule {
 
 struct Applied {
-  std::string source;                // the complete new page source
+  std::string source;                   // the complete new page source
   std::vector<text::edit::Edit> edits;  // old source's coordinates, ascending
-  std::vector<std::string> minted;   // node ids created, in minting order
+  std::vector<std::string> minted;      // node ids created, in minting order
   bool operator==(const Applied&) const = default;
 };
 

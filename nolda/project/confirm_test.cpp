@@ -8,6 +8,7 @@
 #include "nolda/project/project.hpp"
 #include "nolda/project/writer.hpp"
 #include "nolda/session/prepare.hpp"
+#include "nolda/sidecar/patch.hpp"
 #include "nolda/test_support/temp_folder.hpp"
 
 namespace nolda::project::confirm {
@@ -230,6 +231,69 @@ TEST(AdoptPage, GivesMissingIdsAndWritesThePageOnce) {
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error(), "the file changed on disk since it was accepted");
   EXPECT_EQ(project->adopt_page("pages/none.html").error(), "the Page is not part of this project");
+}
+
+}  // namespace
+}  // namespace nolda::project::confirm
+
+namespace nolda::project::confirm {
+namespace {
+
+bool has_temporaries(const std::filesystem::path& folder) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with(".nolda-save-")) return true;
+  }
+  return false;
+}
+
+TEST(InterruptedWrites, EveryStepThatFailsLeavesPageSessionAndLayoutAsTheyWere) {
+  using fs::WriteStep;
+  for (const WriteStep step : {WriteStep::Create, WriteStep::Permissions, WriteStep::Write,
+                               WriteStep::Sync, WriteStep::Rename}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    test_support::TempFolder dir;
+    dir.make_file("pages/a.html", kPage);
+    session::page::PageSession session = session::page::PageSession::open(kPage).session;
+    sidecar::patch::SidecarPatch patch;
+    patch.positions["pages/a.html"] = {1, 2};
+    const fs::testing::ScopedFault fault(step, EIO);
+    const auto outcome = confirm_with_sidecar(nullptr, dir.path(), "pages/a.html", session,
+                                              typed_write(session), patch);
+    EXPECT_TRUE(fault.fired());
+    ASSERT_FALSE(outcome.has_value());
+    EXPECT_EQ(fs::read_beneath(dir.path(), "pages/a.html").value_or(""), kPage);
+    EXPECT_EQ(session.revision, 0u);
+    EXPECT_EQ(session.source, kPage);
+    EXPECT_TRUE(session.undo.empty());
+    EXPECT_FALSE(has_temporaries(dir / "pages"));
+    EXPECT_FALSE(std::filesystem::exists(dir / ".nolda/layout.json"));
+  }
+}
+
+TEST(InterruptedWrites, AFullFileSystemRefusesTheWriteAndKeepsThePage) {
+  test_support::TempFolder dir;
+  const std::filesystem::path small = dir / "small";
+  std::filesystem::create_directories(small);
+  const std::string mount = "mount -t tmpfs -o size=64k tmpfs '" + small.string() + "' 2>/dev/null";
+  if (std::system(mount.c_str()) != 0) GTEST_SKIP() << "cannot mount a small tmpfs here";
+  struct Unmount {
+    std::filesystem::path at;
+    ~Unmount() { (void)std::system(("umount '" + at.string() + "'").c_str()); }
+  } unmount{small};
+  const std::string page = "<p data-node-id=\"a\">" + std::string(40'000, 'x') + "</p>";
+  ASSERT_TRUE(test_support::put_file(small / "pages/a.html", page));
+  session::page::PageSession session = session::page::PageSession::open(page).session;
+  const std::string bigger = "<p data-node-id=\"a\">" + std::string(40'000, 'x') + "y</p>";
+  auto write = session::prepare::prepare_applied(
+      session, bigger, {text::edit::Edit::make(Span{40'020, 40'020}, "y")}, {});
+  ASSERT_TRUE(write.has_value()) << write.error().to_string();
+  const auto outcome =
+      write_and_install(nullptr, small, "pages/a.html", session, std::move(*write));
+  ASSERT_FALSE(outcome.has_value());
+  EXPECT_NE(outcome.error().find("No space left on device"), std::string::npos) << outcome.error();
+  EXPECT_EQ(fs::read_beneath(small, "pages/a.html").value_or(""), page);
+  EXPECT_EQ(session.revision, 0u);
+  EXPECT_FALSE(has_temporaries(small / "pages"));
 }
 
 }  // namespace

@@ -111,14 +111,17 @@ int main(int argc, char** argv) {
   const std::string name = argv[1];
   const std::vector<std::string> rest(argv + 2, argv + argc);
 
+  // A name may be both a service and a subcommand on a path (`project`): an operation of
+  // the service is taken as such, anything else as the path.
+  const auto subcommand = subcommands().find(name);
   if (const auto service = services().find(name); service != services().end()) {
-    const auto op = service->second.find(rest[0]);
-    if (op == service->second.end()) return print_usage(&name);
-    const std::vector<std::string> args(rest.begin() + 1, rest.end());
-    return run_operation(op->second, name + " " + rest[0], args);
+    if (const auto op = service->second.find(rest[0]); op != service->second.end()) {
+      const std::vector<std::string> args(rest.begin() + 1, rest.end());
+      return run_operation(op->second, name + " " + rest[0], args);
+    }
+    if (subcommand == subcommands().end()) return print_usage(&name);
   }
 
-  const auto subcommand = subcommands().find(name);
   if (subcommand == subcommands().end() || rest.size() - 1 > subcommand->second.max_args)
     return print_usage();
   if (subcommand->second.path_run != nullptr)
