@@ -202,6 +202,9 @@ Result<Project, ProjectError> Project::open(const std::filesystem::path& folder)
     project.known[page.path] = std::move(page.known);
     project.pages[page.path] = ProjectPage{std::move(page.cold_open), std::move(page.session)};
   }
+  // Workers number their sessions in the order they happen to finish; numbered again in
+  // path order, the same folder opens the same way every time.
+  for (auto& [path, page] : project.pages) page.session.id = session::next_session_id();
   entries::Scanned scanned =
       NOLDA_TRY(entries::scan_entries_with(root, project.config, project.known, {}));
   project.entries = std::move(scanned.entries);

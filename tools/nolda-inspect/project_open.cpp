@@ -83,11 +83,13 @@ std::string cold_name(const ColdOpen& cold) {
 json::Value envelope_value(const std::optional<events::Envelope>& envelope) {
   if (!envelope) return json::Value();
   if (const auto* large = std::get_if<events::TooLarge>(&*envelope)) {
-    return object_of({{"kind", "TooLarge"}, {"size", json::Value(large->size)},
+    return object_of({{"kind", "TooLarge"},
+                      {"size", json::Value(large->size)},
                       {"limit", json::Value(large->limit)}});
   }
   if (const auto* many = std::get_if<events::TooManyNodeIds>(&*envelope)) {
-    return object_of({{"kind", "TooManyNodeIds"}, {"count", json::Value(many->count)},
+    return object_of({{"kind", "TooManyNodeIds"},
+                      {"count", json::Value(many->count)},
                       {"limit", json::Value(many->limit)}});
   }
   return object_of({{"kind", "ReadOnly"}});
@@ -132,15 +134,29 @@ std::string page_observation_name(const nolda::session::page::Observation& obser
 }
 
 json::Value event_value(const events::ProjectEvent& event) {
-  static const char* const kNames[] = {
-      "EntriesChanged",       "BoardsChanged",          "LayoutChanged",
-      "NodeIdsAdded",         "SystemCoverChanged",     "ExampleMoved",
-      "ThemeChanged",         "AssetStylesheetChanged", "AssetChanged",
-      "AssetFileChanged",     "TakesChanged",           "CommentsChanged",
-      "DocTemplatesChanged",  "MotionTemplatesChanged", "AnimationTemplatesChanged",
-      "AnimationScriptChanged", "PrototypeScriptChanged", "VectorDocument",
-      "PageOpened",           "PageChanged",            "PageRewritten",
-      "Problem",              "WorkingCopy"};
+  static const char* const kNames[] = {"EntriesChanged",
+                                       "BoardsChanged",
+                                       "LayoutChanged",
+                                       "NodeIdsAdded",
+                                       "SystemCoverChanged",
+                                       "ExampleMoved",
+                                       "ThemeChanged",
+                                       "AssetStylesheetChanged",
+                                       "AssetChanged",
+                                       "AssetFileChanged",
+                                       "TakesChanged",
+                                       "CommentsChanged",
+                                       "DocTemplatesChanged",
+                                       "MotionTemplatesChanged",
+                                       "AnimationTemplatesChanged",
+                                       "AnimationScriptChanged",
+                                       "PrototypeScriptChanged",
+                                       "VectorDocument",
+                                       "PageOpened",
+                                       "PageChanged",
+                                       "PageRewritten",
+                                       "Problem",
+                                       "WorkingCopy"};
   json::Value out = object_of({{"kind", json::Value(kNames[event.index()])}});
   std::visit(
       [&](const auto& e) {
@@ -203,8 +219,9 @@ json::Value event_value(const events::ProjectEvent& event) {
           } else if (const auto* failed = std::get_if<events::Failed>(&e.outcome)) {
             outcome = object_of({{"kind", "Failed"}, {"sentence", text_value(failed->sentence)}});
           } else {
-            outcome = object_of(
-                {{"kind", "Kept"}, {"recovery", text_value(std::get<events::Kept>(e.outcome).recovery)}});
+            outcome =
+                object_of({{"kind", "Kept"},
+                           {"recovery", text_value(std::get<events::Kept>(e.outcome).recovery)}});
           }
           out.set("outcome", outcome);
           out.set("path", text_value(e.path));
@@ -280,7 +297,8 @@ Got<nolda::sidecar::patch::SidecarPatch> patch_field(const json::Value& op) {
     if (!i || *i < INT32_MIN || *i > INT32_MAX) return std::nullopt;
     return static_cast<std::int32_t>(*i);
   };
-  if (const json::Value* positions = given->find("positions"); positions && positions->is_object()) {
+  if (const json::Value* positions = given->find("positions");
+      positions && positions->is_object()) {
     for (const auto& member : *positions->as_object()) {
       const json::Array* pair = member.value.as_array();
       if (pair == nullptr || pair->size() != 2 || !int32((*pair)[0]) || !int32((*pair)[1])) {
@@ -321,17 +339,18 @@ Got<json::Value> write_op(project::Project& p, const json::Value& op) {
           *start->as_u64() > *end->as_u64()) {
         return nolda::fail(bad("an edit must be {start, end, text} with start <= end"));
       }
-      edits.push_back(nolda::text::edit::Edit::make(
-          nolda::Span{static_cast<std::uint32_t>(*start->as_u64()),
-                      static_cast<std::uint32_t>(*end->as_u64())},
-          *text->as_string()));
+      edits.push_back(
+          nolda::text::edit::Edit::make(nolda::Span{static_cast<std::uint32_t>(*start->as_u64()),
+                                                    static_cast<std::uint32_t>(*end->as_u64())},
+                                        *text->as_string()));
     }
   }
   const auto refused = [](std::string_view sentence) { return error_value("refused", sentence); };
   const auto open = p.pages.find(path);
   if (open == p.pages.end()) return refused(nolda::project::read_only::missing_page(path));
   auto& session = open->second.session;
-  if (auto checked = project::confirm::ensure_expected_source(p.root, path, session, expected, label);
+  if (auto checked =
+          project::confirm::ensure_expected_source(p.root, path, session, expected, label);
       !checked) {
     return refused(checked.error());
   }
@@ -397,8 +416,9 @@ Got<json::Value> run_line(project::Project& p, const std::string& dir, std::stri
   if (kind == "arrived" || kind == "rewritten") {
     auto bytes = nolda::fs::read_beneath(p.root, path);
     if (!bytes) return error_value("error", bytes.error().text);
-    auto event = kind == "arrived" ? project::page_events::page_arrived(p, path, std::move(*bytes))
-                                   : project::page_events::page_rewritten(p, path, std::move(*bytes));
+    auto event = kind == "arrived"
+                     ? project::page_events::page_arrived(p, path, std::move(*bytes))
+                     : project::page_events::page_rewritten(p, path, std::move(*bytes));
     if (!event) return error_value("error", event.error().to_string());
     return event_value(*event);
   }
@@ -439,7 +459,8 @@ Got<json::Value> run_line(project::Project& p, const std::string& dir, std::stri
       for (auto it = list.rbegin(); it != list.rend(); ++it) out.push_back(it->label);
       return out;
     };
-    return object_of({{"undo", texts(labels(session.undo))}, {"redo", texts(labels(session.redo))}});
+    return object_of(
+        {{"undo", texts(labels(session.undo))}, {"redo", texts(labels(session.redo))}});
   }
   return nolda::fail(bad(fmt::format("unknown operation \"{}\"", kind)));
 }
