@@ -321,3 +321,70 @@ TEST(ProjectFiles, AssetChangesTouchThePagesThatUseThem) {
 
 }  // namespace
 }  // namespace nolda::project
+
+namespace nolda::project {
+namespace {
+
+// A project made of the real pages of the corpus, laid out as people lay theirs out, with
+// links where a project may hold them; opened again and again, it opens the same way.
+TEST(ProjectOpen, CorpusProjectsOpenTheSameEveryTime) {
+  const std::filesystem::path corpus = "../shared/corpus/html-real";
+  std::vector<std::string> pages;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(corpus, error)) {
+    if (entry.path().extension() != ".html" || entry.file_size() > 200'000) continue;
+    pages.push_back(fs::read_path(entry.path()).value_or(""));
+  }
+  if (pages.empty()) GTEST_SKIP() << "the corpus pages are not beside the repository";
+  test_support::TempFolder dir;
+  for (std::size_t i = 0; i < 240; ++i) {
+    const std::string& page = pages[i % pages.size()];
+    const std::string name = "p" + std::to_string(i) + ".html";
+    switch (i % 6) {
+      case 0:
+        dir.make_file("pages/" + name, page);
+        break;
+      case 1:
+        dir.make_file("pages/home.frames/" + name, page);
+        break;
+      case 2:
+        dir.make_file("pages/section/" + std::to_string(i % 7) + "/" + name, page);
+        break;
+      case 3:
+        dir.make_file("marketing/pages/" + name, page);
+        break;
+      case 4:
+        dir.make_file("animations/" + name, page);
+        break;  // no composition root
+      case 5:
+        dir.make_file(".nolda/release-notes/pages/" + name, page);
+        break;
+    }
+  }
+  dir.make_file("animations/intro.html", kComposition);
+  dir.make_file("animations/intro.takes/take.html", kComposition);
+  dir.make_file("design-systems/acme/examples/e.html", kPage);
+  dir.make_link("scenes/linked.html", "../pages/p0.html");
+  dir.make_link("publications/linked.html", "../pages/p0.html");
+  dir.make_link("animations/intro.takes/linked.html", "../../pages/p0.html");
+  dir.make_link("design-systems/acme/examples/linked.html", "e.html");
+
+  auto first = Project::open(dir.path());
+  ASSERT_TRUE(first.has_value()) << first.error().to_string();
+  const std::set<std::string> opened = keys_of(first->pages);
+  EXPECT_EQ(opened.size(), 40u + 40u + 40u + 40u + 1u);  // pages, frames, sections, space, intro
+  EXPECT_TRUE(opened.contains("animations/intro.html"));
+  EXPECT_FALSE(opened.contains("animations/intro.takes/take.html"));
+  EXPECT_FALSE(opened.contains("animations/p4.html"));
+  EXPECT_FALSE(opened.contains(".nolda/release-notes/pages/p5.html"));
+  EXPECT_FALSE(opened.contains("design-systems/acme/examples/e.html"));
+  for (int round = 0; round < 4; ++round) {
+    auto again = Project::open(dir.path());
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->entries, first->entries);
+    EXPECT_EQ(keys_of(again->pages), opened);
+  }
+}
+
+}  // namespace
+}  // namespace nolda::project
