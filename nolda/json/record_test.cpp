@@ -485,7 +485,8 @@ TEST(JsonRecord, ElementsOfViewAnArrayInPlaceOrFailAsAListWould) {
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[1].as_string(), "two");
   EXPECT_EQ(items[2].offset(), d.text().find("[3]"));
-  for (View other : {*d.root().find("map"), View(), View(Value("x"))}) {
+  const Value text("x");  // named: a view of a temporary would outlive it in the list below
+  for (View other : {*d.root().find("map"), View(), View(text)}) {
     SCOPED_TRACE(to_compact(other).value());
     EXPECT_EQ(elements_of(other).error(), from_value<std::vector<Value>>(other).error());
   }

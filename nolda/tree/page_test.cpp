@@ -190,10 +190,11 @@ TEST(PageTest, DeclarationCheckMatchesTheScanner) {
     const std::vector<Diagnostic> found = invalid_declarations(src, out.value->document);
     std::size_t want = 0;
     const auto& node = out.value->document.nodes[1];
-    const tree::Attribute* style = nullptr;
-    for (const auto& a : node.attributes)
-      if (a.name == "style" && style == nullptr) style = &a;
-    if (style != nullptr && style->value_span) {
+    // Attributes are handed out as values: the first `style` is kept by value, not by address.
+    std::optional<tree::Attribute> style;
+    for (const tree::Attribute a : node.attributes)
+      if (a.name == "style" && !style) style = a;
+    if (style && style->value_span) {
       for (const auto& d :
            css::decl_scanner::scan_declarations(*style->raw_value(src), style->value_span->start)) {
         if (!d.value.empty() || d.value.start <= d.name.end) continue;

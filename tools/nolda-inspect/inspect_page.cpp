@@ -204,17 +204,18 @@ json::Value components_value(const nolda::tree::page::Page& page) {
   json::Value out = json::Value::object();
 
   // Without a file name the set is read under the name it gives itself.
-  const tree::Attribute* marker = nullptr;
-  for (const tree::NodeData& n : document.nodes) {
-    for (const tree::Attribute& a : n.attributes) {
+  // Nodes and attributes are handed out as values: the marker is kept by value.
+  std::optional<tree::Attribute> marker;
+  for (const tree::NodeData n : document.nodes) {
+    for (const tree::Attribute a : n.attributes) {
       if (a.name == "data-nolda-component-set") {
-        marker = &a;
+        marker = a;
         break;
       }
     }
-    if (marker != nullptr) break;
+    if (marker) break;
   }
-  if (marker == nullptr) {
+  if (!marker) {
     out.set("set", json::Value());
   } else {
     const std::string name = marker->decoded_value(page.source).value_or(std::string());

@@ -27,7 +27,8 @@ std::string output_of(const std::string& command) {
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return out;
   std::array<char, 4096> buf{};
-  for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0;) out.append(buf.data(), n);
+  for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0;)
+    out.append(buf.data(), n);
   ::pclose(pipe);
   if (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
@@ -53,15 +54,16 @@ TEST(ProjectTool, TokensAgreeWithB3sumAndFolderTokensFollowFromTheListing) {
   if (!have("b3sum")) GTEST_SKIP() << "b3sum is not installed";
   TempFolder dir;
   make_project(dir);
-  const std::string tool = std::string(NOLDA_INSPECT_PATH) + " project '" + dir.path().string() + "'";
+  const std::string tool =
+      std::string(NOLDA_INSPECT_PATH) + " project '" + dir.path().string() + "'";
   const std::string first = output_of(tool);
   ASSERT_EQ(output_of(tool), first);  // the same listing every time
   auto record = nolda::json::parse(first);
   ASSERT_TRUE(record.has_value()) << first;
   const nolda::json::Array& entries = *record->find("entries")->as_array();
   ASSERT_GE(entries.size(), 10u);
-  static const std::vector<std::string> kKinds = {"page",      "folder",    "frame", "map",
-                                                  "component", "animation", "scene", "vector",
+  static const std::vector<std::string> kKinds = {"page",        "folder",    "frame", "map",
+                                                  "component",   "animation", "scene", "vector",
                                                   "publication", "example"};
   for (const nolda::json::Value& entry : entries) {
     const std::string path(*entry.find("path")->as_string());
@@ -81,7 +83,8 @@ TEST(ProjectTool, TokensAgreeWithB3sumAndFolderTokensFollowFromTheListing) {
       if (!other.starts_with(path + "/")) continue;
       const std::string other_kind(*below.find("kind")->as_string());
       bytes << other;
-      bytes.put(static_cast<char>(std::find(kKinds.begin(), kKinds.end(), other_kind) - kKinds.begin()));
+      bytes.put(
+          static_cast<char>(std::find(kKinds.begin(), kKinds.end(), other_kind) - kKinds.begin()));
       if (other_kind != "folder") bytes << *below.find("token")->as_string();
     }
     bytes.close();
@@ -102,13 +105,14 @@ TEST(ProjectTool, CheckedWritesTouchOnlyTheirBytesAndRefusalsNone) {
   Driven tool({"project", dir.path().string(), "-"}, (dir / ".err").string());
   ASSERT_TRUE(tool.started());
   ASSERT_TRUE(tool.read_line().has_value());  // the open record comes first
-  const std::string hash = output_of("b3sum --no-names '" + (dir / "pages/index.html").string() + "'");
+  const std::string hash =
+      output_of("b3sum --no-names '" + (dir / "pages/index.html").string() + "'");
   ASSERT_TRUE(peer(dir, "cp pages/index.html before.html"));
 
   // A hash the canvas no longer shows: refused, and the file is byte for byte as it was.
-  const auto stale = tool.ask(
-      R"({"op":"write","path":"pages/index.html","expectedSourceHash":")" + std::string(64, '0') +
-      R"(","label":"copying","edits":[{"start":22,"end":22,"text":"!"}]})");
+  const auto stale = tool.ask(R"({"op":"write","path":"pages/index.html","expectedSourceHash":")" +
+                              std::string(64, '0') +
+                              R"(","label":"copying","edits":[{"start":22,"end":22,"text":"!"}]})");
   ASSERT_TRUE(stale.has_value());
   EXPECT_TRUE(stale->starts_with(R"({"refused":"the Page changed after geometry was measured)"))
       << *stale;
@@ -119,8 +123,10 @@ TEST(ProjectTool, CheckedWritesTouchOnlyTheirBytesAndRefusalsNone) {
       R"(","label":"the structural write","edits":[{"start":22,"end":22,"text":" there"}],)"
       R"("patch":{"positions":{"pages/index.html":[40,-8]}}})");
   ASSERT_TRUE(written.has_value());
-  const std::string after = output_of("b3sum --no-names '" + (dir / "pages/index.html").string() + "'");
-  EXPECT_EQ(*written, R"({"sourceHash":")" + after + R"(","minted":[],"sidecar":null,"wrotePage":true})");
+  const std::string after =
+      output_of("b3sum --no-names '" + (dir / "pages/index.html").string() + "'");
+  EXPECT_EQ(*written,
+            R"({"sourceHash":")" + after + R"(","minted":[],"sidecar":null,"wrotePage":true})");
   // Only the edited bytes changed: the head and the tail are the old file's.
   EXPECT_TRUE(peer(dir, "cmp -s -n 22 before.html pages/index.html"));
   EXPECT_TRUE(peer(dir, "test \"$(tail -c 4 pages/index.html)\" = '</p>'"));
@@ -142,16 +148,18 @@ TEST(ProjectTool, UnsavedTextSurvivesPeersThatReplaceOrRemoveThePage) {
   ::unsetenv("NOLDA_WORKING_COPY");
   ASSERT_TRUE(tool.started());
   ASSERT_TRUE(tool.read_line().has_value());
-  const std::string hash = output_of("b3sum --no-names '" + (dir / "pages/index.html").string() + "'");
+  const std::string hash =
+      output_of("b3sum --no-names '" + (dir / "pages/index.html").string() + "'");
   for (const char* page : {"pages/index.html", "pages/b.html"}) {
-    const auto written = tool.ask(R"({"op":"write","path":")" + std::string(page) +
-                                  R"(","expectedSourceHash":")" + hash +
-                                  R"(","label":"the structural write","edits":[{"start":22,"end":22,"text":" there"}]})");
+    const auto written = tool.ask(
+        R"({"op":"write","path":")" + std::string(page) + R"(","expectedSourceHash":")" + hash +
+        R"(","label":"the structural write","edits":[{"start":22,"end":22,"text":" there"}]})");
     ASSERT_TRUE(written.has_value());
     EXPECT_TRUE(written->starts_with(R"({"sourceHash")")) << *written;
   }
-  EXPECT_EQ(tool.ask(R"({"op":"session","path":"pages/index.html"})").value_or("").find(
-                R"("unsaved":true)") != std::string::npos,
+  EXPECT_EQ(tool.ask(R"({"op":"session","path":"pages/index.html"})")
+                    .value_or("")
+                    .find(R"("unsaved":true)") != std::string::npos,
             true);
   // The file still holds the old text: the working copy has not written it yet.
   EXPECT_TRUE(peer(dir, "test \"$(cat pages/index.html)\" = '<p data-node-id=\"a\">Hi</p>'"));
