@@ -142,6 +142,8 @@ void BM_RefreshUnchanged(benchmark::State& state) {
     state.SkipWithError(project.error().to_string().c_str());
     return;
   }
+  // Pages opened cold carry no stamps yet: the first listing after the open reads them once.
+  (void)project->refresh_entries();
   for (auto _ : state) {
     auto changed = project->refresh_entries();
     benchmark::DoNotOptimize(changed);

@@ -394,20 +394,23 @@ Result<void, ProjectError> scan_animations(const std::filesystem::path& root,
 }
 
 void fill_folder_tokens(EntryMap& entries) {
-  const EntryMap listed_before = entries;
+  // Every token is computed before any is set, so a sub-folder counts with its empty token;
+  // the listing itself is read in place, not copied.
+  std::vector<std::pair<ProjectEntry*, std::string>> tokens;
   for (auto& [path, entry] : entries) {
     if (entry.kind != EntryKind::Folder) continue;
     const std::string prefix = path + "/";
     hash::Blake3 hasher;
-    for (auto it = listed_before.lower_bound(prefix);
-         it != listed_before.end() && it->first.starts_with(prefix); ++it) {
+    for (auto it = entries.lower_bound(prefix);
+         it != entries.end() && it->first.starts_with(prefix); ++it) {
       const char kind = static_cast<char>(it->second.kind);
       hasher.update(it->first);
       hasher.update(std::string_view(&kind, 1));
-      hasher.update(it->second.token);
+      if (it->second.kind != EntryKind::Folder) hasher.update(it->second.token);
     }
-    entry.token = hasher.finish_hex();
+    tokens.emplace_back(&entry, hasher.finish_hex());
   }
+  for (auto& [entry, token] : tokens) entry->token = std::move(token);
 }
 
 namespace examples {
