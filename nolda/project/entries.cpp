@@ -195,14 +195,12 @@ Result<void, ProjectError> walk_kind_root(const std::filesystem::path& root,
 }
 
 // Reads the walked file from the folder the walk holds open (the start itself by path).
+// The reader is used only during the visit of `entry`, so it holds references: a file whose
+// stamp did not change is never read, and its reader should cost nothing to make.
 FileReader reader_of(const std::filesystem::path& root, const fs::WalkEntry& entry,
                      const std::string& path) {
-  if (entry.folder >= 0) {
-    return [folder = entry.folder, name = std::string(entry.name())] {
-      return fs::read_at(folder, name);
-    };
-  }
-  return [&root, path] { return fs::read_beneath(root, path); };
+  if (entry.folder >= 0) return [&entry] { return fs::read_at(entry.folder, entry.name()); };
+  return [&root, &path] { return fs::read_beneath(root, path); };
 }
 
 Stamp stamp_of_walked(const std::filesystem::path& root, const fs::WalkEntry& entry,
@@ -452,7 +450,10 @@ Result<Scanned, ProjectError> scan_entries_with(const std::filesystem::path& roo
           root, *start,
           [&](const fs::WalkEntry& entry,
               const std::string& path) -> Result<fs::Visit, ProjectError> {
-            if (read_only::walk_leaves_out(root, root / path)) return fs::Visit::Skip;
+            // Only `.nolda` holds read-only areas; other paths need no look.
+            if (path.starts_with(".nolda") && read_only::walk_leaves_out(root, root / path)) {
+              return fs::Visit::Skip;
+            }
             if (!utf8::is_valid(path)) {
               return std::unexpected(ProjectError::non_utf8_page_path(path));
             }
