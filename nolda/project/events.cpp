@@ -49,6 +49,34 @@ std::optional<Envelope> envelope_report(const session::page::PageSession& sessio
   return std::nullopt;
 }
 
+std::string_view kind_name(const ProjectEvent& event) {
+  static constexpr std::string_view kNames[] = {"EntriesChanged",
+                                                "BoardsChanged",
+                                                "LayoutChanged",
+                                                "NodeIdsAdded",
+                                                "SystemCoverChanged",
+                                                "ExampleMoved",
+                                                "ThemeChanged",
+                                                "AssetStylesheetChanged",
+                                                "AssetChanged",
+                                                "AssetFileChanged",
+                                                "TakesChanged",
+                                                "CommentsChanged",
+                                                "DocTemplatesChanged",
+                                                "MotionTemplatesChanged",
+                                                "AnimationTemplatesChanged",
+                                                "AnimationScriptChanged",
+                                                "PrototypeScriptChanged",
+                                                "VectorDocument",
+                                                "PageOpened",
+                                                "PageChanged",
+                                                "PageRewritten",
+                                                "Problem",
+                                                "WorkingCopy"};
+  static_assert(std::size(kNames) == std::variant_size_v<ProjectEvent>);
+  return kNames[event.index()];
+}
+
 ProjectEvent path_event(std::string path) {
   PageChanged changed;
   changed.path = std::move(path);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -172,6 +173,9 @@ using ProjectEvent =
                  TakesChanged, CommentsChanged, DocTemplatesChanged, MotionTemplatesChanged,
                  AnimationTemplatesChanged, AnimationScriptChanged, PrototypeScriptChanged,
                  VectorDocument, PageOpened, PageChanged, PageRewritten, Problem, WorkingCopy>;
+
+// The variant's name, as the host and the test tool show it ("EntriesChanged", …).
+std::string_view kind_name(const ProjectEvent& event);
 
 // The plain path event: a closed page's `PageChanged` that carries only the path.
 ProjectEvent path_event(std::string path);

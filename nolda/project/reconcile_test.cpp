@@ -17,30 +17,7 @@ constexpr std::string_view kComposition = "<main data-nolda-animation data-node-
 
 // The variant name of an event, for the table below.
 std::string kind_of(const events::ProjectEvent& event) {
-  static const char* const kNames[] = {"EntriesChanged",
-                                       "BoardsChanged",
-                                       "LayoutChanged",
-                                       "NodeIdsAdded",
-                                       "SystemCoverChanged",
-                                       "ExampleMoved",
-                                       "ThemeChanged",
-                                       "AssetStylesheetChanged",
-                                       "AssetChanged",
-                                       "AssetFileChanged",
-                                       "TakesChanged",
-                                       "CommentsChanged",
-                                       "DocTemplatesChanged",
-                                       "MotionTemplatesChanged",
-                                       "AnimationTemplatesChanged",
-                                       "AnimationScriptChanged",
-                                       "PrototypeScriptChanged",
-                                       "VectorDocument",
-                                       "PageOpened",
-                                       "PageChanged",
-                                       "PageRewritten",
-                                       "Problem",
-                                       "WorkingCopy"};
-  std::string name = kNames[event.index()];
+  std::string name(events::kind_name(event));
   if (const auto* changed = std::get_if<events::PageChanged>(&event)) {
     if (!changed->open && !changed->arrival) name += "(path)";
     if (changed->arrival == events::Arrival::Arrived) name += "(arrived)";
