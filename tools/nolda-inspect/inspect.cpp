@@ -6,14 +6,17 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 #include "nolda/core/utf8.hpp"
 #include "nolda/css/model.hpp"
 #include "nolda/fs/safe_file.hpp"
 #include "nolda/json/record.hpp"
+#include "nolda/json/write.hpp"
 
 namespace nolda_inspect {
 
@@ -32,6 +35,34 @@ Got<std::string> read_input(std::string_view arg) {
     return nolda::fail(usage(fmt::format("{}: {}", name, read.error().text)));
   }
   return std::move(*read);
+}
+
+bool print_line(const nolda::json::Value& value) {
+  auto written = nolda::json::to_compact(value);
+  if (!written) return false;
+  written->push_back('\n');
+  std::fwrite(written->data(), 1, written->size(), stdout);
+  std::fflush(stdout);
+  return true;
+}
+
+int run_script(std::string_view tool, std::string_view script,
+               const std::function<Got<nolda::json::Value>(std::string_view)>& run_line) {
+  std::optional<Failure> failed;
+  const auto read = for_each_line(script, [&](std::string_view line) {
+    if (line.find_first_not_of(" \t\r") == std::string_view::npos) return true;
+    auto answer = run_line(line);
+    if (!answer) {
+      failed = answer.error();
+      return false;
+    }
+    return print_line(*answer);
+  });
+  if (!read) failed = read.error();
+  if (!failed) return 0;
+  std::fprintf(stderr, "nolda-inspect %.*s: %s\n", static_cast<int>(tool.size()), tool.data(),
+               failed->sentence.c_str());
+  return failed->status;
 }
 
 Got<void> for_each_line(std::string_view arg, const std::function<bool(std::string_view)>& each) {

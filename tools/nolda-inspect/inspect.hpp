@@ -78,6 +78,17 @@ Got<std::string> read_input(std::string_view arg);
 // cannot be opened, a folder, and a line longer than `input_cap()` fail with a usage error.
 Got<void> for_each_line(std::string_view arg, const std::function<bool(std::string_view)>& each);
 
+// Writes `value` as one compact JSON line on standard output and flushes it, so that a
+// test feeding a script sees each answer at once. False when it cannot be written.
+bool print_line(const nolda::json::Value& value);
+
+// Runs the script `script` (as `for_each_line` reads it) one operation a line, blank lines
+// skipped, printing each answer with `print_line`. A line `run_line` refuses ends the run:
+// its sentence goes to standard error after "nolda-inspect {tool}: " and its status is the
+// answer; 0 when every line ran.
+int run_script(std::string_view tool, std::string_view script,
+               const std::function<Got<nolda::json::Value>(std::string_view)>& run_line);
+
 // A JSON argument: the text itself, or with a leading `@` the input it names (`@FILE`,
 // `@-`), read by `read_input`. No JSON text begins with `@`.
 Got<std::string> json_argument(std::string_view arg);

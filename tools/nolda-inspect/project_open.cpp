@@ -134,30 +134,7 @@ std::string page_observation_name(const nolda::session::page::Observation& obser
 }
 
 json::Value event_value(const events::ProjectEvent& event) {
-  static const char* const kNames[] = {"EntriesChanged",
-                                       "BoardsChanged",
-                                       "LayoutChanged",
-                                       "NodeIdsAdded",
-                                       "SystemCoverChanged",
-                                       "ExampleMoved",
-                                       "ThemeChanged",
-                                       "AssetStylesheetChanged",
-                                       "AssetChanged",
-                                       "AssetFileChanged",
-                                       "TakesChanged",
-                                       "CommentsChanged",
-                                       "DocTemplatesChanged",
-                                       "MotionTemplatesChanged",
-                                       "AnimationTemplatesChanged",
-                                       "AnimationScriptChanged",
-                                       "PrototypeScriptChanged",
-                                       "VectorDocument",
-                                       "PageOpened",
-                                       "PageChanged",
-                                       "PageRewritten",
-                                       "Problem",
-                                       "WorkingCopy"};
-  json::Value out = object_of({{"kind", json::Value(kNames[event.index()])}});
+  json::Value out = object_of({{"kind", json::Value(events::kind_name(event))}});
   std::visit(
       [&](const auto& e) {
         using E = std::decay_t<decltype(e)>;
@@ -465,15 +442,6 @@ Got<json::Value> run_line(project::Project& p, const std::string& dir, std::stri
   return nolda::fail(bad(fmt::format("unknown operation \"{}\"", kind)));
 }
 
-bool print_line(const json::Value& value) {
-  auto written = json::to_compact(value);
-  if (!written) return false;
-  written->push_back('\n');
-  std::fwrite(written->data(), 1, written->size(), stdout);
-  std::fflush(stdout);
-  return true;
-}
-
 int run(const std::string& dir, const std::vector<std::string>& args) {
   auto opened = project::Project::open(dir);
   if (!opened) {
@@ -486,22 +454,8 @@ int run(const std::string& dir, const std::vector<std::string>& args) {
   }
   if (!print_line(open_record(p))) return 2;
   if (args.empty()) return 0;
-  std::optional<Failure> failed;
-  const auto read = for_each_line(args[0], [&](std::string_view line) {
-    if (line.find_first_not_of(" \t\r") == std::string_view::npos) return true;
-    auto answer = run_line(p, dir, line);
-    if (!answer) {
-      failed = answer.error();
-      return false;
-    }
-    return print_line(*answer);
-  });
-  if (!read) failed = read.error();
-  if (failed) {
-    std::fprintf(stderr, "nolda-inspect project: %s\n", failed->sentence.c_str());
-    return failed->status;
-  }
-  return 0;
+  return run_script("project", args[0],
+                    [&](std::string_view line) { return run_line(p, dir, line); });
 }
 
 [[maybe_unused]] const bool registered =

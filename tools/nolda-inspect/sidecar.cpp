@@ -170,15 +170,6 @@ Got<json::Value> run_line(const std::filesystem::path& root, std::string_view li
       bad(R"("op" must be "read", "patch", "observe", "writeBoards" or "forgetBoards")"));
 }
 
-bool print_line(const json::Value& value) {
-  auto written = json::to_compact(value);
-  if (!written) return false;
-  written->push_back('\n');
-  std::fwrite(written->data(), 1, written->size(), stdout);
-  std::fflush(stdout);
-  return true;
-}
-
 int run(const std::string& dir, const std::vector<std::string>& args) {
   struct stat st {};
   const int code = ::stat(dir.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
@@ -193,22 +184,8 @@ int run(const std::string& dir, const std::vector<std::string>& args) {
     const auto answer = run_line(root, R"({"op":"read"})");
     return answer && print_line(*answer) ? 0 : 2;
   }
-  std::optional<Failure> failed;
-  const auto read = for_each_line(args[0], [&](std::string_view line) {
-    if (line.find_first_not_of(" \t\r") == std::string_view::npos) return true;
-    auto answer = run_line(root, line);
-    if (!answer) {
-      failed = answer.error();
-      return false;
-    }
-    return print_line(*answer);
-  });
-  if (!read) failed = read.error();
-  if (failed) {
-    std::fprintf(stderr, "nolda-inspect sidecar: %s\n", failed->sentence.c_str());
-    return failed->status;
-  }
-  return 0;
+  return run_script("sidecar", args[0],
+                    [&](std::string_view line) { return run_line(root, line); });
 }
 
 [[maybe_unused]] const bool registered =
