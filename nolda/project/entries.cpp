@@ -214,6 +214,26 @@ const KnownEntry* find_known(const KnownMap& known, std::string_view path) {
   return found == known.end() ? nullptr : &found->second;
 }
 
+// The entry of a walked file, read (only when it must be) from the folder the walk holds open.
+Result<std::pair<ProjectEntry, KnownEntry>, ProjectError> walked_entry(
+    const std::filesystem::path& root, const fs::WalkEntry& entry, const std::string& path,
+    const ScanFlags& flags, const KnownMap& previous, const Scanned& into) {
+  return file_entry(root / path, path, flags, find_known(previous, path),
+                    stamp_of_walked(root, entry, path), reader_of(root, entry, path), into.parsed);
+}
+
+// Walks the kind folder `folder` below every space in turn; a space without it is passed.
+Result<void, ProjectError> walk_spaces(const std::filesystem::path& root,
+                                       std::span<const std::string> spaces, std::string_view folder,
+                                       const ScanVisit& visit) {
+  for (const std::string& space : spaces) {
+    const std::optional<std::string> start = kind_root(root, space, folder);
+    if (!start) continue;
+    NOLDA_TRY_VOID(walk_kind_root(root, *start, visit));
+  }
+  return {};
+}
+
 // The scenes or publications walk: only files the matcher takes whose content is of the kind.
 Result<void, ProjectError> scan_marked(const std::filesystem::path& root,
                                        const config::ProjectConfig& config,
@@ -222,32 +242,24 @@ Result<void, ProjectError> scan_marked(const std::filesystem::path& root,
                                        const glob::GlobMatcher& matcher, bool scenes,
                                        const KnownMap& previous, Scanned& into) {
   if (!folder) return {};
-  for (const std::string& space : spaces) {
-    const std::optional<std::string> start = kind_root(root, space, *folder);
-    if (!start) continue;
-    NOLDA_TRY_VOID(walk_kind_root(
-        root, *start,
-        [&](const fs::WalkEntry& entry,
-            const std::string& path) -> Result<fs::Visit, ProjectError> {
-          if (!utf8::is_valid(path)) {
-            return std::unexpected(ProjectError::non_utf8_page_path(path));
-          }
-          if (entry.type != fs::EntryType::File) return fs::Visit::Continue;
-          if (!matcher.is_match(config.locate(path).inner)) return fs::Visit::Continue;
-          if (scenes && animation::takes::in_takes_folder(path)) return fs::Visit::Continue;
-          const ScanFlags flags{
-              .kind = kDecideFromContent, .scene = scenes, .publication = !scenes};
-          auto [listing, known] = NOLDA_TRY(file_entry(
-              root / path, path, flags, find_known(previous, path),
-              stamp_of_walked(root, entry, path), reader_of(root, entry, path), into.parsed));
-          const EntryKind wanted = scenes ? EntryKind::Scene : EntryKind::Publication;
-          if (listing.kind == wanted) {
-            into.entries[path] = std::move(listing);
-            into.known[path] = std::move(known);
-          }
-          return fs::Visit::Continue;
-        }));
-  }
+  NOLDA_TRY_VOID(walk_spaces(
+      root, spaces, *folder,
+      [&](const fs::WalkEntry& entry, const std::string& path) -> Result<fs::Visit, ProjectError> {
+        if (!utf8::is_valid(path)) {
+          return std::unexpected(ProjectError::non_utf8_page_path(path));
+        }
+        if (entry.type != fs::EntryType::File) return fs::Visit::Continue;
+        if (!matcher.is_match(config.locate(path).inner)) return fs::Visit::Continue;
+        if (scenes && animation::takes::in_takes_folder(path)) return fs::Visit::Continue;
+        const ScanFlags flags{.kind = kDecideFromContent, .scene = scenes, .publication = !scenes};
+        auto [listing, known] = NOLDA_TRY(walked_entry(root, entry, path, flags, previous, into));
+        const EntryKind wanted = scenes ? EntryKind::Scene : EntryKind::Publication;
+        if (listing.kind == wanted) {
+          into.entries[path] = std::move(listing);
+          into.known[path] = std::move(known);
+        }
+        return fs::Visit::Continue;
+      }));
   return {};
 }
 
@@ -345,9 +357,7 @@ Result<void, ProjectError> scan_components(const std::filesystem::path& root,
           return fs::Visit::Continue;
         }
         const ScanFlags flags{.kind = static_cast<std::uint8_t>(EntryKind::Component)};
-        auto [listing, known] = NOLDA_TRY(file_entry(
-            root / path, path, flags, find_known(previous, path),
-            stamp_of_walked(root, entry, path), reader_of(root, entry, path), into.parsed));
+        auto [listing, known] = NOLDA_TRY(walked_entry(root, entry, path, flags, previous, into));
         into.entries[path] = std::move(listing);
         into.known[path] = std::move(known);
         return fs::Visit::Continue;
@@ -360,34 +370,28 @@ Result<void, ProjectError> scan_animations(const std::filesystem::path& root,
                                            const KnownMap& previous, Scanned& into) {
   const glob::GlobMatcher animations = NOLDA_TRY(config::path_matcher(config.animations));
   if (!config.animations_root) return {};
-  for (const std::string& space : spaces) {
-    const std::optional<std::string> start = kind_root(root, space, *config.animations_root);
-    if (!start) continue;
-    NOLDA_TRY_VOID(walk_kind_root(
-        root, *start,
-        [&](const fs::WalkEntry& entry,
-            const std::string& path) -> Result<fs::Visit, ProjectError> {
-          if (!utf8::is_valid(path)) {
-            return std::unexpected(ProjectError::non_utf8_page_path(path));
-          }
-          if (entry.type != fs::EntryType::File) return fs::Visit::Continue;
-          if (!animations.is_match(config.locate(path).inner)) return fs::Visit::Continue;
-          if (into.entries.contains(path) || animation::takes::in_takes_folder(path)) {
-            return fs::Visit::Continue;
-          }
-          auto [listing, known] = NOLDA_TRY(file_entry(
-              root / path, path, ScanFlags{}, find_known(previous, path),
-              stamp_of_walked(root, entry, path), reader_of(root, entry, path), into.parsed));
-          if (known.composition) {
-            into.entries[path] = ProjectEntry{.path = path,
-                                              .kind = EntryKind::Animation,
-                                              .token = known.token,
-                                              .frame_of = std::nullopt};
-            into.known[path] = std::move(known);
-          }
+  NOLDA_TRY_VOID(walk_spaces(
+      root, spaces, *config.animations_root,
+      [&](const fs::WalkEntry& entry, const std::string& path) -> Result<fs::Visit, ProjectError> {
+        if (!utf8::is_valid(path)) {
+          return std::unexpected(ProjectError::non_utf8_page_path(path));
+        }
+        if (entry.type != fs::EntryType::File) return fs::Visit::Continue;
+        if (!animations.is_match(config.locate(path).inner)) return fs::Visit::Continue;
+        if (into.entries.contains(path) || animation::takes::in_takes_folder(path)) {
           return fs::Visit::Continue;
-        }));
-  }
+        }
+        auto [listing, known] =
+            NOLDA_TRY(walked_entry(root, entry, path, ScanFlags{}, previous, into));
+        if (known.composition) {
+          into.entries[path] = ProjectEntry{.path = path,
+                                            .kind = EntryKind::Animation,
+                                            .token = known.token,
+                                            .frame_of = std::nullopt};
+          into.known[path] = std::move(known);
+        }
+        return fs::Visit::Continue;
+      }));
   return {};
 }
 
@@ -443,51 +447,45 @@ Result<Scanned, ProjectError> scan_entries_with(const std::filesystem::path& roo
   Scanned into;
   into.parsed = std::move(parsed);
   if (config.pages_root) {
-    for (const std::string& space : spaces) {
-      const std::optional<std::string> start = kind_root(root, space, *config.pages_root);
-      if (!start) continue;
-      NOLDA_TRY_VOID(walk_kind_root(
-          root, *start,
-          [&](const fs::WalkEntry& entry,
-              const std::string& path) -> Result<fs::Visit, ProjectError> {
-            // Only `.nolda` holds read-only areas; other paths need no look.
-            if (path.starts_with(".nolda") && read_only::walk_leaves_out(root, root / path)) {
-              return fs::Visit::Skip;
-            }
-            if (!utf8::is_valid(path)) {
-              return std::unexpected(ProjectError::non_utf8_page_path(path));
-            }
-            if (config::is_system_example(path)) return fs::Visit::Continue;
-            switch (entry.type) {
-              case fs::EntryType::Folder:
-                into.entries[path] = ProjectEntry{
-                    .path = path, .kind = EntryKind::Folder, .token = {}, .frame_of = std::nullopt};
-                return fs::Visit::Continue;
-              case fs::EntryType::Symlink:
-                return std::unexpected(ProjectError::page_symlink(path));
-              case fs::EntryType::File:
-                break;
-              case fs::EntryType::Missing:
-              case fs::EntryType::Other:
-                return fs::Visit::Continue;
-            }
-            const std::string_view inner = config.locate(path).inner;
-            if (!pages.is_match(inner)) return fs::Visit::Continue;
-            ScanFlags flags;
-            if (components.is_match(path)) {
-              flags.kind = static_cast<std::uint8_t>(EntryKind::Component);
-            } else {
-              flags.scene = scenes.is_match(inner);
-              flags.publication = publications.is_match(inner);
-            }
-            auto [listing, known] = NOLDA_TRY(file_entry(
-                root / path, path, flags, find_known(previous, path),
-                stamp_of_walked(root, entry, path), reader_of(root, entry, path), into.parsed));
-            into.entries[path] = std::move(listing);
-            into.known[path] = std::move(known);
-            return fs::Visit::Continue;
-          }));
-    }
+    NOLDA_TRY_VOID(walk_spaces(
+        root, spaces, *config.pages_root,
+        [&](const fs::WalkEntry& entry,
+            const std::string& path) -> Result<fs::Visit, ProjectError> {
+          // Only `.nolda` holds read-only areas; other paths need no look.
+          if (path.starts_with(".nolda") && read_only::walk_leaves_out(root, root / path)) {
+            return fs::Visit::Skip;
+          }
+          if (!utf8::is_valid(path)) {
+            return std::unexpected(ProjectError::non_utf8_page_path(path));
+          }
+          if (config::is_system_example(path)) return fs::Visit::Continue;
+          switch (entry.type) {
+            case fs::EntryType::Folder:
+              into.entries[path] = ProjectEntry{
+                  .path = path, .kind = EntryKind::Folder, .token = {}, .frame_of = std::nullopt};
+              return fs::Visit::Continue;
+            case fs::EntryType::Symlink:
+              return std::unexpected(ProjectError::page_symlink(path));
+            case fs::EntryType::File:
+              break;
+            case fs::EntryType::Missing:
+            case fs::EntryType::Other:
+              return fs::Visit::Continue;
+          }
+          const std::string_view inner = config.locate(path).inner;
+          if (!pages.is_match(inner)) return fs::Visit::Continue;
+          ScanFlags flags;
+          if (components.is_match(path)) {
+            flags.kind = static_cast<std::uint8_t>(EntryKind::Component);
+          } else {
+            flags.scene = scenes.is_match(inner);
+            flags.publication = publications.is_match(inner);
+          }
+          auto [listing, known] = NOLDA_TRY(walked_entry(root, entry, path, flags, previous, into));
+          into.entries[path] = std::move(listing);
+          into.known[path] = std::move(known);
+          return fs::Visit::Continue;
+        }));
   }
   NOLDA_TRY_VOID(scan_components(root, config, components, previous, into));
   NOLDA_TRY_VOID(scan_animations(root, config, spaces, previous, into));
